@@ -1,0 +1,32 @@
+// The XML description in the INFO chunk, on TinyXML 2.6.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "document/Document.h"
+#include "entry/ResultCodes.h"
+
+class TiXmlElement;
+class TiXmlNode;
+
+namespace mirelle {
+
+Result ParseDescription(Document& document, const TiXmlElement* imageElement);
+void ParseLayerElement(LayerRecord& record, const Document& document,
+                       const TiXmlElement* element);
+TiXmlElement* BuildDescription(const Document& document, TiXmlNode* parent);
+TiXmlElement* BuildLayerElement(const LayerRecord& record, TiXmlNode* parent);
+// The printed text of the description of `document`, as the writer stores it.
+std::string PrintDescription(const Document& document);
+
+uint32_t BlendCodeToKey(int32_t code);
+int32_t BlendKeyToCode(uint32_t key);
+
+// Four-character code from text ("Nrml" -> 0x4E726D6C).
+constexpr uint32_t FourCharCode(const char (&text)[5]) {
+  return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) |
+         (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
+}
+
+}  // namespace mirelle

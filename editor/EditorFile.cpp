@@ -1,0 +1,123 @@
+#include "editor/EditorFile.h"
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace mirelle::editor {
+
+#ifdef _WIN32
+EditorHandle EditorFile::Invalid() { return INVALID_HANDLE_VALUE; }
+
+EditorFile EditorFile::OpenForReading(const std::string& path) {
+  EditorFile file;
+  file.handle_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+  return file;
+}
+
+EditorFile EditorFile::CreateForWriting(const std::string& path) {
+  EditorFile file;
+  file.handle_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+  return file;
+}
+
+void EditorFile::Close() {
+  if (IsOpen()) CloseHandle(handle_);
+  handle_ = Invalid();
+  if (!removeOnClose_.empty()) DeleteFileA(removeOnClose_.c_str());
+  removeOnClose_.clear();
+}
+
+std::string TemporaryPath(const std::string& suffix) {
+  static std::atomic<int> counter{0};
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  return std::string(dir) + "mirelle_" + std::to_string(GetCurrentProcessId()) +
+         "_" + std::to_string(counter++) + suffix;
+}
+#else
+EditorHandle EditorFile::Invalid() {
+  return reinterpret_cast<EditorHandle>(intptr_t(-1));
+}
+
+EditorFile EditorFile::OpenForReading(const std::string& path) {
+  EditorFile file;
+  file.handle_ = reinterpret_cast<EditorHandle>(
+      intptr_t(open(path.c_str(), O_RDONLY | O_CLOEXEC)));
+  return file;
+}
+
+EditorFile EditorFile::CreateForWriting(const std::string& path) {
+  EditorFile file;
+  file.handle_ = reinterpret_cast<EditorHandle>(intptr_t(
+      open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)));
+  return file;
+}
+
+void EditorFile::Close() {
+  if (IsOpen()) close(int(reinterpret_cast<intptr_t>(handle_)));
+  handle_ = Invalid();
+  if (!removeOnClose_.empty()) unlink(removeOnClose_.c_str());
+  removeOnClose_.clear();
+}
+
+std::string TemporaryPath(const std::string& suffix) {
+  static std::atomic<int> counter{0};
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir && *dir ? dir : "/tmp") + "/mirelle_" +
+         std::to_string(getpid()) + "_" + std::to_string(counter++) + suffix;
+}
+#endif
+
+EditorFile EditorFile::FromBytes(const std::vector<uint8_t>& bytes) {
+  const std::string path = TemporaryPath(".mirl");
+  WriteWholeFile(path, bytes);
+  EditorFile file = OpenForReading(path);
+  file.removeOnClose_ = path;
+  return file;
+}
+
+EditorFile::EditorFile(EditorFile&& other) noexcept
+    : handle_(other.handle_), removeOnClose_(std::move(other.removeOnClose_)) {
+  other.handle_ = Invalid();
+  other.removeOnClose_.clear();
+}
+
+EditorFile& EditorFile::operator=(EditorFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    removeOnClose_ = std::move(other.removeOnClose_);
+    other.handle_ = Invalid();
+    other.removeOnClose_.clear();
+  }
+  return *this;
+}
+
+EditorFile::~EditorFile() { Close(); }
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            std::streamsize(bytes.size()));
+  return bool(out);
+}
+
+}  // namespace mirelle::editor

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs, only when missing, everything the build and the tests need:
+# native and mingw-w64 compilers, zlib, TinyXML, GoogleTest, Google Benchmark,
+# Wine (32-bit) and Xvfb, plus Debian's TinyXML source for the Windows build.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")/.." && pwd)"
+third="${MIRELLE_THIRD_PARTY:-$here/build/third_party}"
+
+packages=(
+  cmake ninja-build g++ make clang-14 libclang-rt-14-dev dpkg-dev
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+  zlib1g-dev libz-mingw-w64-dev
+  libtinyxml-dev googletest libgtest-dev libbenchmark-dev
+  libcli11-dev nlohmann-json3-dev libpng-dev
+  wine wine32:i386 xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+need_i386=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then need_i386=1; fi
+need_src=0
+if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+  need_src=1
+fi
+
+if ((${#missing[@]} || need_i386 || need_src)); then
+  cmds=()
+  ((need_i386)) && cmds+=("dpkg --add-architecture i386")
+  ((need_src)) && cmds+=("sed -i 's/^Types: deb$/Types: deb deb-src/' /etc/apt/sources.list.d/debian.sources")
+  cmds+=("apt-get update")
+  ((${#missing[@]})) && cmds+=("DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}")
+  sudo=""
+  if [[ $(id -u) -ne 0 ]]; then
+    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+      sudo="sudo"
+    else
+      echo "setup: missing system packages; run as root:" >&2
+      printf '  %s\n' "${cmds[@]}" >&2
+      exit 1
+    fi
+  fi
+  for c in "${cmds[@]}"; do echo "+ $c"; $sudo bash -c "$c"; done
+fi
+
+# Debian's TinyXML source, with Debian's patches applied, for the Windows build.
+if [[ ! -f "$third/tinyxml/tinyxml.cpp" ]]; then
+  mkdir -p "$third"
+  tmp="$(mktemp -d)"
+  (cd "$tmp" && apt-get source -qq tinyxml >/dev/null)
+  src="$(find "$tmp" -maxdepth 1 -type d -name 'tinyxml-*' | head -n1)"
+  rm -rf "$third/tinyxml"
+  cp -r "$src" "$third/tinyxml"
+  rm -rf "$tmp"
+fi
+echo "setup: ready"

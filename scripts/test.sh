@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Set-up, then every test: native, native under ASan/UBSan, the Windows build
+# under Wine (with a virtual display for the dialogs), and short fuzz runs.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$here"
+bash scripts/setup.sh
+
+echo "== native"
+bash scripts/build.sh native
+ctest --test-dir build/native --output-on-failure
+
+echo "== native, AddressSanitizer and UBSan"
+bash scripts/build.sh asan
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/asan --output-on-failure
+
+echo "== windows (Wine)"
+bash scripts/build.sh windows
+source scripts/wine-env.sh
+wineserver -p 2>/dev/null || true   # one server for all test programs
+trap 'wineserver -k 2>/dev/null || true' EXIT
+xvfb-run -a ctest --test-dir build/windows --output-on-failure
+
+if [[ -d fuzz && -f fuzz/CMakeLists.txt ]]; then
+  echo "== fuzz (short runs on the committed corpora)"
+  bash scripts/build.sh fuzz
+  bash scripts/fuzz.sh "${MIRELLE_FUZZ_SECONDS:-20}"
+fi
+echo "== all tests passed"
