@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, only when missing, everything the build and the tests need:
 # native and mingw-w64 compilers, zlib, TinyXML, GoogleTest, Google Benchmark,
-# Wine (32-bit) and Xvfb, plus Debian's TinyXML source for the Windows build.
+# Wine (32-bit) and Xvfb, plus Debian's TinyXML and libpng sources for the
+# Windows build.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -57,6 +58,29 @@ if [[ ! -f "$third/tinyxml/tinyxml.cpp" ]]; then
   src="$(find "$tmp" -maxdepth 1 -type d -name 'tinyxml-*' | head -n1)"
   rm -rf "$third/tinyxml"
   cp -r "$src" "$third/tinyxml"
+  rm -rf "$tmp"
+fi
+# Debian's libpng source, with Debian's patches applied, for the Windows build
+# of the mirelle tool (Debian has no mingw libpng). When the newest source
+# version cannot be fetched, the older ones that apt knows are tried.
+if [[ ! -f "$third/libpng/png.c" ]]; then
+  mkdir -p "$third"
+  tmp="$(mktemp -d)"
+  (
+    cd "$tmp"
+    apt-get source -qq libpng1.6 >/dev/null 2>&1 || {
+      for v in $(apt-cache showsrc libpng1.6 | sed -n 's/^Version: //p' | sort -rVu); do
+        apt-get source -qq "libpng1.6=$v" >/dev/null 2>&1 && break
+      done
+    }
+  )
+  src="$(find "$tmp" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n1)"
+  if [[ -z "$src" || ! -f "$src/png.c" ]]; then
+    echo "setup: cannot fetch Debian's libpng1.6 source" >&2
+    exit 1
+  fi
+  rm -rf "$third/libpng"
+  cp -r "$src" "$third/libpng"
   rm -rf "$tmp"
 fi
 echo "setup: ready"
