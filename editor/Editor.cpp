@@ -140,6 +140,11 @@ int64_t Editor::LiveBufferBytes() const {
   return total;
 }
 
+int64_t Editor::BufferSize(const void* block) const {
+  auto found = buffers_.find(const_cast<void*>(block));
+  return found == buffers_.end() ? -1 : found->second;
+}
+
 void* Editor::AllocateBuffer(int32_t* size, int32_t /*minimumSize*/) {
   const int64_t request = ++bufferRequests_;
   if (size == nullptr || *size < 0) return nullptr;
@@ -152,6 +157,8 @@ void* Editor::AllocateBuffer(int32_t* size, int32_t /*minimumSize*/) {
   if (block == nullptr) return nullptr;
   buffers_[block] = *size;
   ++buffersGranted_;
+  liveBufferBytes_ += *size;
+  if (liveBufferBytes_ > peakBufferBytes_) peakBufferBytes_ = liveBufferBytes_;
   return block;
 }
 
@@ -165,6 +172,7 @@ void Editor::DisposeBuffer(void** block) {
     ++faults_.foreignDisposals;
     return;
   }
+  liveBufferBytes_ -= found->second;
   std::free(found->first);
   buffers_.erase(found);
   *block = nullptr;

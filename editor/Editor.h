@@ -59,6 +59,11 @@ class Editor {
   // ---- buffer suite -------------------------------------------------------
   int64_t LiveBuffers() const { return int64_t(buffers_.size()); }
   int64_t LiveBufferBytes() const;
+  // Byte size of the live buffer at `block`, or -1 when it is none of ours.
+  int64_t BufferSize(const void* block) const;
+  // Highest LiveBufferBytes() since construction or the latest reset.
+  int64_t PeakBufferBytes() const { return peakBufferBytes_; }
+  void ResetPeakBufferBytes() { peakBufferBytes_ = liveBufferBytes_; }
   int64_t BuffersGranted() const { return buffersGranted_; }
   int64_t BufferRequests() const { return bufferRequests_; }
   // Refuse the k-th buffer request from now on (1 = the next); 0 = never.
@@ -132,6 +137,8 @@ class Editor {
   int64_t refuseBuffersFrom_ = 0;
   int64_t shrinkBufferAt_ = 0;
   int64_t bufferLimit_ = 0;
+  int64_t liveBufferBytes_ = 0;
+  int64_t peakBufferBytes_ = 0;
 
   std::map<EditorHandle, std::unique_ptr<EditorHandleBlock>> handles_;
   bool refuseHandles_ = false;
