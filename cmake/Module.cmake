@@ -33,7 +33,8 @@ if(WIN32)
     -Wl,--whole-archive mirelle_module -Wl,--no-whole-archive)
   target_link_options(MirelleFormat PRIVATE -static -static-libgcc -static-libstdc++)
   set_property(SOURCE resources/MirelleFormat.rc APPEND PROPERTY OBJECT_DEPENDS
-    "${CMAKE_SOURCE_DIR}/resources/sRGB_Color_Space_Profile.icm")
+    "${CMAKE_SOURCE_DIR}/resources/sRGB_Color_Space_Profile.icm"
+    "${CMAKE_SOURCE_DIR}/resources/MirelleFormat.manifest")
 else()
   set(profile_cpp "${CMAKE_BINARY_DIR}/generated/SrgbProfile.cpp")
   set(profile_icm "${CMAKE_SOURCE_DIR}/resources/sRGB_Color_Space_Profile.icm")

@@ -1,0 +1,51 @@
+// The exported dialog procedure: places the dialog, hands its messages to
+// the DialogObject given as the creation parameter, and ends it on OK or
+// Cancel.
+#include "entry/ModuleState.h"
+#include "resources/DialogObject.h"
+#include "resources/GenericProc.h"
+
+#if defined(_M_IX86) || defined(__i386__)
+// Callers of other compilers rely on this layout: vtable pointer, reserved
+// word, window handle.
+static_assert(sizeof(mirelle::DialogObject) == 12, "DialogObject layout");
+#endif
+
+extern "C" INT_PTR CALLBACK GenericProc(HWND window, UINT message,
+                                        WPARAM wParam, LPARAM lParam) {
+  mirelle::ModuleState& state = mirelle::State();
+  switch (message) {
+    case WM_DESTROY:
+      // The object belongs to its creator: forget it, do not call it.
+      state.dialogObject = nullptr;
+      return 0;
+
+    case WM_INITDIALOG:
+      mirelle::PositionDialog(window);
+      state.dialogObject = reinterpret_cast<mirelle::DialogObject*>(lParam);
+      if (state.dialogObject == nullptr) return 0;
+      state.dialogObject->window = window;
+      state.dialogObject->OnInit();
+      return 1;
+
+    case WM_COMMAND: {
+      const uint32_t itemId = LOWORD(wParam);
+      const uint32_t notification = HIWORD(wParam);
+      if (state.dialogObject != nullptr) {
+        state.dialogObject->OnCommand(itemId);
+      }
+      if ((itemId == IDOK || itemId == IDCANCEL) && notification == 0) {
+        ::EndDialog(window, static_cast<INT_PTR>(itemId));
+      }
+      return 1;
+    }
+
+    default:
+      if (state.dialogObject != nullptr) {
+        state.dialogObject->OnMessage(message, wParam, lParam);
+      } else {
+        ::DefWindowProcA(window, message, wParam, lParam);
+      }
+      return 0;
+  }
+}
