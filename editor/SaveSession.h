@@ -11,22 +11,26 @@
 
 namespace mirelle::editor {
 
-// One 8-bit channel of the editor (a mask or a transparency), with its own
-// bounds (bottom = rows, right = columns, as the module reads them).
+// One 8-bit channel of the editor (a mask or a transparency) over its own
+// area `bounds` (top, left, bottom, right; bottom and right exclusive).
+// readPixels delivers the part of the asked area inside the bounds, its first
+// byte at the start of the module's buffer and rows rowBits / 8 bytes apart.
 struct SaveChannel {
   Rect32 bounds{0, 0, 0, 0};
-  std::vector<uint8_t> bytes;  // bounds.bottom x bounds.right bytes
+  // (bottom - top) x (right - left) bytes, row by row; missing bytes read 0.
+  std::vector<uint8_t> bytes;
 };
 
 struct SaveLayer {
   std::string name = "Layer";  // UTF-8; handed over as UTF-16 layerName
   bool visible = true;
   uint8_t opacity = 255;
-  uint32_t blendKey = 0x6E6F726D;  // "norm"
+  uint32_t blendKey = 0x4E726D6C;  // "Nrml"
   bool skip = false;               // skipLayer
   bool skipEntry = false;          // the LayerEntry's skipEntry
   // width x height pixels, `planes` samples each, interleaved, samples of
   // depth / 8 bytes (16-bit: 0..32768; 32-bit: float 0..1), native order.
+  // Missing bytes read 0.
   std::vector<uint8_t> samples;
   bool hasMask = false;
   SaveChannel mask;
@@ -48,16 +52,63 @@ struct SaveImage {
   SaveChannel documentTransparency;
 };
 
-struct SaveOutcome {
+struct SaveOptions {
+  bool validate = true;
+  bool estimate = true;
+  // After a failing layer request: go on with the next layer (true) or
+  // stop sending layers and finish the write (false).
+  bool continueAfterLayerFailure = false;
+  bool provideDocumentInfo = true;  // false: documentInfo stays null
+  int32_t layerEntryCount = -1;     // entries in the list; -1 = one per layer
+};
+
+struct SaveCall {
+  int16_t selector = 0;
   int16_t result = 0;
-  int16_t failedSelector = 0;
   std::string message;
-  int32_t estimatedBytes = 0;
+};
+
+struct SaveOutcome {
+  int16_t result = 0;           // first non-zero result of the sequence
+  int16_t failedSelector = 0;   // the selector that gave it (0 = none)
+  std::string message;          // the module's message with that result
+  int32_t estimatedBytes = 0;   // minDataBytes after EstimateStart
+  std::vector<SaveCall> calls;  // every request, in order
+  // Requests to fill pixelData, read a channel or resample that reached
+  // outside a buffer or the image; the editor refused them.
+  int exchangeFaults = 0;
 };
 
 SaveOutcome SaveImageTo(Editor& editor, EditorHandle file,
-                        const SaveImage& image);
+                        const SaveImage& image,
+                        const SaveOptions& options = {});
 SaveOutcome SaveImageFile(Editor& editor, const std::string& path,
-                          const SaveImage& image);
+                          const SaveImage& image,
+                          const SaveOptions& options = {});
+// Saves into a temporary file and returns its bytes (empty when the file
+// could not be made).
+std::vector<uint8_t> SaveImageBytes(Editor& editor, const SaveImage& image,
+                                    SaveOutcome* outcome = nullptr,
+                                    const SaveOptions& options = {});
+
+// The editor's services as the save session installs them (when the hooks
+// are empty); tests that wrap a hook call these. Each checks the buffers it
+// is given against the blocks the editor granted and answers a request that
+// reaches outside them with status -1, counting it in `faults`.
+int16_t ReadChannel(Editor& editor, const SaveChannel& channel,
+                    const ChannelReadArea* area, const Rect32* toFill,
+                    ChannelReadBuffer* buffer, Rect32* filled, int* faults);
+int16_t ResampleNamedPixels(Editor& editor, const PixelMap* source,
+                            PixelMap* target, Rect16* targetArea,
+                            const ResampleCoordinate* table, int* faults);
+// Fills pixelData with `layer` for the area, planes and strides the module
+// set; false (and nothing written) when they reach outside the buffer or the
+// image.
+bool FillPixelData(Editor& editor, const SaveImage& image,
+                   const SaveLayer& layer);
+
+// UTF-8 to UTF-16 as the editor keeps layer names (ill-formed bytes become
+// U+FFFD).
+std::u16string Utf8ToUtf16Text(const std::string& text);
 
 }  // namespace mirelle::editor

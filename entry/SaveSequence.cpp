@@ -1,13 +1,137 @@
 // The save sequence: WriteStart, the layer requests and WriteFinish.
+// (ValidateStart and EstimateStart are in ValidateEstimate.cpp; the layer
+// Finish request is shared with the open sequence.)
+#include <algorithm>
+#include <cstdint>
+
+#include "document/Document.h"
+#include "document/FileFormat.h"
+#include "document/FileIo.h"
+#include "document/Writer.h"
 #include "entry/Handlers.h"
 #include "entry/ModuleState.h"
+#include "pixels/CaptureConversion.h"
+#include "pixels/LayerCapture.h"
 
 namespace mirelle {
+namespace {
 
-// Placeholders until the save sequence lands.
-Result WriteStart() { return NoError; }
-Result WriteLayerStart() { return NoError; }
-Result WriteLayerContinue() { return NoError; }
-Result WriteFinish() { return NoError; }
+// Single-precision steps, each stored so that no wider intermediate (the
+// x87 registers of the 32-bit build) can change the outcome.
+int32_t ScaledSide(int32_t side, float factor) {
+  volatile float product = float(side) * factor;
+  return int32_t(product);  // truncated toward zero
+}
+
+struct StoredSize {
+  int32_t width;
+  int32_t height;
+};
+
+// The image size under the 1600-pixel limit. The longer side comes out at
+// 1600 or, for some sizes, 1599 (2249 x 100 gives 1599 x 71). A side is never
+// stored as 0: 5000 x 1 gives 1600 x 1, which a reader can still open.
+StoredSize LimitedSize(int32_t width, int32_t height) {
+  constexpr int32_t limit = format::MaxStoredSide;
+  if (width <= limit && height <= limit) return {width, height};
+  volatile float fw = float(limit) / float(width);
+  volatile float fh = float(limit) / float(height);
+  const float factor = fh > fw ? fw : fh;
+  return {std::max(ScaledSide(width, factor), 1),
+          std::max(ScaledSide(height, factor), 1)};
+}
+
+void SetWholeImageArea(HostCallBlock& block) {
+  block.rectTop = 0;
+  block.rectLeft = 0;
+  block.rectBottom = int16_t(block.imageHeight);
+  block.rectRight = int16_t(block.imageWidth);
+  block.rect32Top = 0;
+  block.rect32Left = 0;
+  block.rect32Bottom = block.imageHeight;
+  block.rect32Right = block.imageWidth;
+}
+
+void DiscardDocument(ModuleState& state) {
+  if (state.document == nullptr) return;
+  DestroyDocument(*state.document);
+  delete state.document;
+  state.document = nullptr;
+}
+
+}  // namespace
+
+Result WriteStart() {
+  ModuleState& state = State();
+  HostCallBlock& block = *state.callBlock;
+  if (!SetPositionFromStart(&block, 0)) {
+    RecordError("cannot set file pos");
+    return WriteFailed;
+  }
+  // A document left by a sequence that never finished would leak.
+  DiscardDocument(state);
+  state.document = new Document();
+  const StoredSize size = LimitedSize(block.imageWidth, block.imageHeight);
+  state.document->width = size.width;
+  state.document->height = size.height;
+  return NoError;
+}
+
+Result WriteLayerStart() {
+  HostCallBlock& block = *State().callBlock;
+  SetWholeImageArea(block);
+  for (int16_t k = 0; k < 6; ++k) block.planeMap[k] = k;
+
+  const int64_t sampleBytes = block.depth / 8;
+  const int64_t pixelBytes = int64_t(block.planes) * sampleBytes;
+  const int64_t rowBytes = pixelBytes * block.imageWidth;
+  const int64_t total = rowBytes * block.imageHeight;
+  block.loPlane = 0;
+  block.hiPlane = int16_t(block.planes - 1);
+  block.planeBytes = int32_t(sampleBytes);
+  block.colBytes = int16_t(pixelBytes);
+  block.rowBytes = int32_t(uint32_t(uint64_t(rowBytes)));
+
+  // A byte count outside 32 bits is refused like a failed allocation,
+  // without asking the editor for a wrapped size.
+  block.pixelData = AllocateBuffer64(total);
+  if (block.pixelData == nullptr) {
+    RecordError("not enough memory for layer data");
+    return OutOfMemory;
+  }
+  return NoError;
+}
+
+Result WriteLayerContinue() {
+  ModuleState& state = State();
+  HostCallBlock& block = *state.callBlock;
+  SetWholeImageArea(block);
+  // No Document: WriteStart failed, and the layer has nowhere to go.
+  if (state.document == nullptr) return WriteFailed;
+
+  const LayerEntry* entry =
+      FindLayerEntry(block.documentInfo, block.layerIndex);
+  if (block.skipLayer != 0 || (entry != nullptr && entry->skipEntry != 0)) {
+    return NoError;
+  }
+  uint8_t* pixels = ConvertLayerPixels();
+  if (pixels == nullptr) return WriteFailed;
+  return CaptureLayer(pixels);
+}
+
+Result WriteFinish() {
+  ModuleState& state = State();
+  if (state.document == nullptr) return NoError;
+  Result result = NoError;
+  try {
+    result = WriteDocument();
+  } catch (...) {
+    DiscardDocument(state);  // whatever the writer did, the Document ends here
+    throw;
+  }
+  if (result != NoError) RecordError("cannot save file");
+  DiscardDocument(state);
+  return result;
+}
 
 }  // namespace mirelle

@@ -1,0 +1,69 @@
+// One editor layer, converted to 4-byte pixels, becomes a stored layer of
+// the Document: downscaled to the stored size, compressed, and appended with
+// the name, visibility, opacity and blend mode the call block reports.
+#include "pixels/LayerCapture.h"
+
+#include "document/Description.h"
+#include "entry/ModuleState.h"
+#include "pixels/Downscale.h"
+#include "pixels/OwnedBuffer.h"
+#include "pixels/PixelBlock.h"
+
+namespace mirelle {
+
+void SetFromEditorLayer(LayerRecord& record, void* block, int32_t blockSize) {
+  const HostCallBlock& callBlock = *State().callBlock;
+  record.block = block;
+  record.blockSize = blockSize;
+  // The editor names every layer it saves; without a name the record keeps
+  // its default.
+  if (callBlock.layerName != nullptr) {
+    record.name = Utf16ToUtf8(callBlock.layerName);
+  }
+  record.visible = callBlock.layerVisible != 0;
+  record.alpha = float(callBlock.layerOpacity) / 255.0f;
+  record.blendMode = BlendKeyToCode(callBlock.layerBlendKey);
+}
+
+Result CaptureLayer(uint8_t* pixelsIn) {
+  OwnedBuffer pixels(pixelsIn);
+  const HostCallBlock& callBlock = *State().callBlock;
+  Document* document = State().document;
+  if (document == nullptr) return WriteFailed;
+  const int32_t width = document->width;
+  const int32_t height = document->height;
+
+  // Sizes that differ in either direction go through the resampling; the
+  // pixels only ever have the editor's size, so compressing them at another
+  // size would read past them.
+  if (callBlock.imageWidth != width || callBlock.imageHeight != height) {
+    uint8_t* scaled = DownscalePixels(pixels.Bytes(), callBlock.imageWidth,
+                                      callBlock.imageHeight, width, height);
+    pixels.Reset(scaled);  // the full-size pixels go whatever came back
+    if (scaled == nullptr) {
+      RecordError("cannot downscale layer data");
+      return WriteFailed;
+    }
+  }
+
+  const int64_t bytes = int64_t(width) * height * 4;
+  void* blockSlot = nullptr;
+  int32_t length = 0;
+  int16_t code = -4;  // a size that does not fit is a refused buffer
+  if (bytes >= 0 && bytes <= INT32_MAX) {
+    code = CompressBlock(pixels.Get(), int32_t(bytes), &blockSlot, &length);
+  }
+  OwnedBuffer block(blockSlot);
+  if (code != 0) {
+    RecordError("cannot compress layer data");
+    return code;
+  }
+
+  LayerRecord record;
+  SetFromEditorLayer(record, block.Get(), length);
+  AppendLayer(*document, record);
+  block.Release();  // the Document's copy owns it now
+  return NoError;
+}
+
+}  // namespace mirelle
