@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Short fuzz runs: each target built in build/fuzz (scripts/build.sh fuzz)
+# runs for SECONDS (default 60) on a copy of its committed seed corpus in
+# build/fuzz-runs/<target>/, all targets at once. Fails when a target finds
+# a crash, a leak, a sanitizer report or a failed check; the reproducing
+# input is left in build/fuzz-runs/<target>/.
+#
+#   scripts/fuzz.sh [SECONDS]      the short runs
+#   scripts/fuzz.sh --make-corpus  rewrites fuzz/corpus/ from the tests' files
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+bin="$here/build/fuzz/bin"
+runs="$here/build/fuzz-runs"
+
+if [[ "${1:-}" == "--make-corpus" ]]; then
+  "$bin/fuzz_make_corpus" "$here/fuzz/corpus"
+  exit 0
+fi
+seconds="${1:-60}"
+
+targets=()
+for program in "$bin"/fuzz_*; do
+  name="$(basename "$program")"
+  [[ "$name" == fuzz_make_corpus ]] && continue
+  targets+=("$name")
+done
+if ((${#targets[@]} == 0)); then
+  echo "fuzz: no targets in $bin (run scripts/build.sh fuzz)" >&2
+  exit 1
+fi
+
+pids=()
+for name in "${targets[@]}"; do
+  work="$runs/$name"
+  rm -rf "$work"
+  mkdir -p "$work/corpus"
+  if [[ -d "$here/fuzz/corpus/$name" ]]; then
+    cp -r "$here/fuzz/corpus/$name/." "$work/corpus/"
+  fi
+  options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096
+           -print_final_stats=1 -artifact_prefix="$work/")
+  if [[ -f "$here/fuzz/dict/$name.dict" ]]; then
+    options+=(-dict="$here/fuzz/dict/$name.dict")
+  fi
+  ( cd "$work" && ASAN_OPTIONS=detect_leaks=1 \
+      "$bin/$name" "${options[@]}" corpus >"$work/log" 2>&1 ) &
+  pids+=($!)
+done
+
+failed=0
+for i in "${!targets[@]}"; do
+  name="${targets[$i]}"
+  if wait "${pids[$i]}"; then
+    runs_done="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$runs/$name/log" | grep -o '[0-9]*$' || echo '?')"
+    echo "fuzz: $name clean, $runs_done inputs in ${seconds}s"
+  else
+    failed=1
+    echo "fuzz: $name FAILED; log $runs/$name/log; reproduce with:" >&2
+    for artifact in "$runs/$name"/crash-* "$runs/$name"/leak-* "$runs/$name"/timeout-* "$runs/$name"/oom-*; do
+      [[ -e "$artifact" ]] && echo "  $bin/$name $artifact" >&2
+    done
+    tail -n 40 "$runs/$name/log" >&2
+  fi
+done
+exit "$failed"
