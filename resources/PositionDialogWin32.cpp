@@ -1,6 +1,6 @@
-// Placement of a dialog over its reference window.
-#include <algorithm>
-
+// Placement of a dialog over its reference window: the parent, or the
+// desktop when there is none.
+#include "resources/DialogPlacement.h"
 #include "resources/GenericProc.h"
 
 namespace mirelle {
@@ -16,28 +16,24 @@ void PositionDialog(HWND window) {
   ::ClientToScreen(reference, &topLeft);
   ::ClientToScreen(reference, &bottomRight);
 
-  // Without a system menu the caption has fewer buttons: shift by 2/3.
-  int correction = ::GetSystemMetrics(SM_CXSIZE);
-  if ((::GetWindowLongA(window, GWL_STYLE) & WS_SYSMENU) == 0) {
-    correction -= correction / 3;
-  }
-
   RECT own{};
   ::GetWindowRect(window, &own);
-  const int width = own.right - own.left;
-  const int height = own.bottom - own.top;
 
-  const int freeWidth = std::max(0, int(bottomRight.x - topLeft.x) - width);
-  int x = topLeft.x + freeWidth / 2 - correction;
-  const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
-  if (x + width > screenWidth) x = std::max(0, screenWidth - width);
+  DialogPlacementInput in;
+  in.referenceLeft = topLeft.x;
+  in.referenceTop = topLeft.y;
+  in.referenceRight = bottomRight.x;
+  in.referenceBottom = bottomRight.y;
+  in.captionButtonWidth = ::GetSystemMetrics(SM_CXSIZE);
+  in.hasSystemMenu = (::GetWindowLongA(window, GWL_STYLE) & WS_SYSMENU) != 0;
+  in.width = own.right - own.left;
+  in.height = own.bottom - own.top;
+  in.screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+  in.screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
 
-  const int freeHeight = std::max(0, int(bottomRight.y - topLeft.y) - height);
-  int y = topLeft.y + freeHeight / 3;
-  const int screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
-  if (y + height > screenHeight) y = std::max(0, screenHeight - height);
-
-  ::SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER);
+  const DialogPosition at = PlaceDialog(in);
+  ::SetWindowPos(window, nullptr, at.x, at.y, in.width, in.height,
+                 SWP_NOZORDER);
 }
 
 }  // namespace mirelle
