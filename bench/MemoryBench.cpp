@@ -1,0 +1,112 @@
+// Memory of one open and one save of the painting: the peak of the editor's
+// live buffers (everything the module holds comes from them) next to the
+// bound the design promises, and the process's peak resident size above
+// what it held before the sequence (reset through /proc/self/clear_refs).
+// Each runs once; the figures are counters, in MB.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "bench/Painting.h"
+#include "editor/Editor.h"
+#include "editor/EditorFile.h"
+#include "editor/SaveSession.h"
+
+namespace mirelle::bench {
+namespace {
+
+int64_t StatusKb(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t keyLength = std::strlen(key);
+  while (std::getline(status, line)) {
+    if (line.compare(0, keyLength, key) == 0) {
+      return std::stoll(line.substr(keyLength + 1));
+    }
+  }
+  return -1;
+}
+
+// Makes VmHWM start again from the current resident size.
+void ResetProcessPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+int64_t BlockBytes() {
+  int64_t total = 0;
+  for (const auto& block : PaintingBlocks()) total += int64_t(block.size());
+  return total;
+}
+
+void Report(benchmark::State& state, const editor::Editor& editor,
+            int64_t bound, int64_t residentBefore) {
+  state.counters["peak_buffers_MB"] = double(editor.PeakBufferBytes()) / 1e6;
+  state.counters["bound_MB"] = double(bound) / 1e6;
+  state.counters["process_peak_above_start_MB"] =
+      double(StatusKb("VmHWM:") - residentBefore) / 1e3;
+  state.counters["blocks_MB"] = double(BlockBytes()) / 1e6;
+}
+
+void MemoryOpen(benchmark::State& state) {
+  const std::string path = editor::TemporaryPath(".mirl");
+  editor::WriteWholeFile(path, PaintingFile());
+  for (auto _ : state) {
+    editor::Editor editor(editor::LoadModule());
+    editor.onPixelExchange = [](HostCallBlock&) -> int16_t { return 0; };
+    ResetProcessPeak();
+    const int64_t before = StatusKb("VmRSS:");
+    editor.ResetPeakBufferBytes();
+    editor::EditorFile file = editor::EditorFile::OpenForReading(path);
+    HostCallBlock& block = editor.Block();
+    block.fileHandle = file.Handle();
+    block.iccProfileWanted = 1;
+    editor.Call(1);
+    editor.Call(2);
+    const int32_t layers = block.layerIndex;
+    for (int32_t i = 0; i < layers; ++i) {
+      block.layerIndex = i;
+      editor.Call(35);
+      editor.Call(36);
+      editor.Call(37);
+    }
+    editor.Call(3);
+    editor.Call(4);
+    if (block.iccProfileHandle != nullptr)
+      editor.DisposeHandle(block.iccProfileHandle);
+    // The compressed blocks, one canvas and the expanded temporary.
+    Report(state, editor, BlockBytes() + 2 * LayerBytes, before);
+  }
+  std::remove(path.c_str());
+}
+BENCHMARK(MemoryOpen)
+    ->Name("Memory/Open")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void MemorySave(benchmark::State& state) {
+  const Painting& painting = ThePainting();
+  const std::string path = editor::TemporaryPath(".mirl");
+  for (auto _ : state) {
+    editor::Editor editor(editor::LoadModule());
+    ResetProcessPeak();
+    const int64_t before = StatusKb("VmRSS:");
+    editor.ResetPeakBufferBytes();
+    editor::EditorFile file = editor::EditorFile::CreateForWriting(path);
+    editor::SaveImageTo(editor, file.Handle(), painting.image);
+    // The compressed blocks and one layer's buffers: the editor's pixelData,
+    // the converted pixels and the compression's output.
+    Report(state, editor, BlockBytes() + 3 * LayerBytes, before);
+  }
+  std::remove(path.c_str());
+}
+BENCHMARK(MemorySave)
+    ->Name("Memory/Save")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mirelle::bench
