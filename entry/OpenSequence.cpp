@@ -1,15 +1,190 @@
 // The open sequence: ReadStart, the layer requests and ReadFinish.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "document/Description.h"
+#include "document/Document.h"
+#include "document/FileIo.h"
+#include "document/Reader.h"
 #include "entry/Handlers.h"
 #include "entry/ModuleState.h"
+#include "pixels/PixelBlock.h"
+#include "platform/Platform.h"
 
 namespace mirelle {
+namespace {
 
-// Placeholders until the open sequence lands.
-Result ReadStart() { return NoError; }
-Result ReadLayerStart() { return NoError; }
-Result ReadLayerContinue() { return NoError; }
-Result ReadFinish() { return NoError; }
-bool LoadProfileResource(const char*, const char*) { return false; }
+constexpr int16_t ModeRgb = 3;
+constexpr int16_t BitsPerSample = 8;
+constexpr int16_t PlaneCount = 4;
+constexpr int32_t TransparencyPlane = 3;
+constexpr int32_t BytesPerPixel = 4;
+
+void ReleaseDocument(ModuleState& state) {
+  if (state.document == nullptr) return;
+  DestroyDocument(*state.document);
+  delete state.document;
+  state.document = nullptr;
+}
+
+// Copies the held profile into a new handle for the editor, which owns it
+// from then on.
+void HandProfileToEditor(ModuleState& state, HostCallBlock* block) {
+  const HandleSuite& handles = Handles();
+  EditorHandle handle = handles.newHandle(state.profileSize);
+  block->iccProfileHandle = handle;
+  if (handle == nullptr) return;
+  block->iccProfileSize = state.profileSize;
+  void* address = nullptr;
+  handles.setHandleLock(handle, 1, &address, nullptr);
+  if (address == nullptr) return;
+  std::memcpy(address, state.profileData, size_t(state.profileSize));
+  handles.setHandleLock(handle, 0, nullptr, nullptr);
+}
+
+// The layer the editor asks for. An index outside the document (or no
+// document at all) never reaches outside the layer list: it is served as
+// an empty layer, fully transparent, unnamed, visible, opaque, "Nrml".
+const LayerRecord& RequestedLayer(const HostCallBlock* block) {
+  static const LayerRecord emptyLayer = [] {
+    LayerRecord layer;
+    layer.blendMode = int32_t(FourCharCode("Nrml"));
+    return layer;
+  }();
+  Document* document = State().document;
+  if (document == nullptr) return emptyLayer;
+  const LayerRecord* layer = LayerAt(*document, block->layerIndex);
+  return layer != nullptr ? *layer : emptyLayer;
+}
+
+// alpha x 255 in single precision, clamped to 0..255, then truncated: a
+// stored alpha outside 0..1 gives an opaque or a transparent layer, not the
+// low 8 bits of a larger number. Not a number counts as opaque, as a
+// description without "alpha" does.
+uint8_t OpacityOf(float alpha) {
+  const float scaled = alpha * 255.0f;
+  if (std::isnan(scaled)) return 255;
+  if (scaled <= 0.0f) return 0;
+  if (scaled >= 255.0f) return 255;
+  return uint8_t(scaled);
+}
+
+}  // namespace
+
+bool LoadProfileResource(const char* name, const char* extension) {
+  ModuleState& state = State();
+  if (state.profileData != nullptr) {
+    DisposeBuffer(state.profileData);
+    state.profileData = nullptr;
+  }
+  state.profileSize = 0;
+  if (state.moduleHandle == nullptr) return false;
+  const std::string resourceName = std::string(name) + "." + extension;
+  void* resource =
+      platform::FindResource(state.moduleHandle, resourceName.c_str(), "ICC");
+  if (resource == nullptr) return false;
+  const uint32_t size = platform::SizeofResource(state.moduleHandle, resource);
+  if (size == 0 || size > uint32_t(INT32_MAX)) return false;
+  // Locked before the block is got, so that a failure leaves nothing held.
+  const void* bytes = platform::LockResource(state.moduleHandle, resource);
+  if (bytes == nullptr) return false;
+  void* block = AllocateBuffer(int32_t(size));
+  if (block == nullptr) return false;
+  std::memcpy(block, bytes, size);
+  state.profileData = block;
+  state.profileSize = int32_t(size);
+  return true;
+}
+
+Result ReadStart() {
+  ModuleState& state = State();
+  HostCallBlock* block = state.callBlock;
+  if (!CheckFileHeader()) {
+    RecordError("wrong file format");
+    return BadFile;
+  }
+  // A missing profile is no failure: the image opens without one.
+  LoadProfileResource("sRGB_Color_Space_Profile", "icm");
+  if (block->iccProfileWanted != 0 && state.profileData != nullptr &&
+      state.profileSize > 0) {
+    HandProfileToEditor(state, block);
+  }
+
+  // A document left by a sequence that never finished is released first.
+  ReleaseDocument(state);
+  state.document = new Document();
+  const Result result = ReadDocument();
+  if (result != NoError) return result;  // the document stays until ReadFinish
+
+  const Document& document = *state.document;
+  block->imageMode = ModeRgb;
+  block->depth = BitsPerSample;
+  block->planes = PlaneCount;
+  block->transparencyPlane = TransparencyPlane;
+  if (block->keepImageSize == 0) {
+    block->imageWidth = document.width;
+    block->imageHeight = document.height;
+    block->imageWidth16 = int16_t(document.width);
+    block->imageHeight16 = int16_t(document.height);
+  }
+  block->layerIndex = LayerCount(document);
+  return NoError;
+}
+
+Result ReadLayerStart() {
+  HostCallBlock* block = State().callBlock;
+  // Each 4-byte pixel holds the editor's planes 3, 0, 1, 2: transparency,
+  // red, green, blue.
+  const int16_t planeMap[4] = {3, 0, 1, 2};
+  std::memcpy(block->planeMap, planeMap, sizeof planeMap);
+  block->loPlane = 0;
+  block->hiPlane = int16_t(block->planes - 1);
+  block->planeBytes = 1;
+  block->colBytes = BytesPerPixel;
+  block->rowBytes = block->imageWidth * BytesPerPixel;
+
+  const LayerRecord& layer = RequestedLayer(block);
+  block->layerOpacity = OpacityOf(layer.alpha);
+  block->layerVisible = layer.visible ? 1 : 0;
+  block->layerBlendKey = uint32_t(layer.blendMode);
+  block->layerName = layer.wideName;  // stays owned by the document
+  return NoError;
+}
+
+Result ReadLayerContinue() {
+  HostCallBlock* block = State().callBlock;
+  block->rectTop = 0;
+  block->rectLeft = 0;
+  block->rectBottom = int16_t(block->imageHeight);
+  block->rectRight = int16_t(block->imageWidth);
+  block->rect32Top = 0;
+  block->rect32Left = 0;
+  block->rect32Bottom = block->imageHeight;
+  block->rect32Right = block->imageWidth;
+
+  void* canvas = ExpandLayerToCanvas(RequestedLayer(block), block->imageWidth,
+                                     block->imageHeight);
+  if (canvas == nullptr) return BadFile;  // the message is recorded
+  block->pixelData = canvas;              // released at ReadLayerFinish
+  const int16_t status = block->pixelExchange();
+  if (status != 0) {
+    RecordError("problem with advanceState");
+    return status;
+  }
+  return NoError;
+}
+
+Result ReadFinish() {
+  ModuleState& state = State();
+  ReleaseDocument(state);
+  if (state.profileData != nullptr) {
+    DisposeBuffer(state.profileData);
+    state.profileData = nullptr;
+  }
+  state.profileSize = 0;
+  return NoError;
+}
 
 Result LayerFinish() {
   HostCallBlock* block = State().callBlock;

@@ -1,0 +1,181 @@
+// The chunk walk that reads a whole Mirelle file into the current Document:
+// the description is parsed, layer blocks are kept compressed, every other
+// chunk is passed by positioning.
+#include "document/Reader.h"
+
+#include <tinyxml.h>
+
+#include "document/Description.h"
+#include "document/DescriptionLimits.h"
+#include "document/Document.h"
+#include "document/FileFormat.h"
+#include "document/FileIo.h"
+#include "entry/ModuleState.h"
+#include "host/SuiteHolder.h"
+#include "platform/Platform.h"
+
+namespace mirelle {
+namespace {
+
+// One walk over the file. Offsets are kept in 64 bits so that a long chunk
+// can never wrap the offset back into the file: every chunk moves it on by
+// at least 8 bytes, so the walk always ends.
+class ChunkWalk {
+ public:
+  ChunkWalk(const HostCallBlock* callBlock, Document& document)
+      : m_callBlock(callBlock), m_document(document) {}
+
+  Result Run();
+
+ private:
+  Result ReadHeaderChunk();
+  Result ReadInfoChunk();
+  Result ParseInfoText(const char* text, int32_t length);
+  Result ReadLayerChunk();
+  Result SkipChunk();
+
+  const HostCallBlock* m_callBlock;
+  Document& m_document;
+  int64_t m_offset = 0;
+  int32_t m_cursor = -1;  // the layer that received the latest block
+};
+
+Result ChunkWalk::Run() {
+  if (!SetPositionFromStart(m_callBlock, 0)) return WriteFailed;
+  const uint32_t size = platform::FileSize(m_callBlock->fileHandle);
+  if (size == platform::InvalidPosition) return IoFailed;
+  while (m_offset < int64_t(size)) {
+    int32_t tag = 0;
+    if (ReadInt32BE(m_callBlock, &tag) != NoError) return ReadFailed;
+    Result result;
+    switch (tag) {
+      case format::TagHeader:
+        result = ReadHeaderChunk();
+        break;
+      case format::TagInfo:
+        result = ReadInfoChunk();
+        break;
+      case format::TagLayer:
+        result = ReadLayerChunk();
+        break;
+      default:  // SELE, THMB and unknown tags
+        result = SkipChunk();
+        break;
+    }
+    if (result != NoError) return result;
+  }
+  return NoError;
+}
+
+// The header chunk is always 24 bytes, whatever its length field says; its
+// values are not used (size and layers come from the description).
+Result ChunkWalk::ReadHeaderChunk() {
+  for (int i = 0; i < 5; ++i) {
+    int32_t ignored = 0;
+    if (ReadInt32BE(m_callBlock, &ignored) != NoError) return ReadFailed;
+  }
+  m_offset += format::HeaderChunkBytes;
+  return NoError;
+}
+
+Result ChunkWalk::ReadInfoChunk() {
+  int32_t length = 0;
+  if (ReadInt32BE(m_callBlock, &length) != NoError) return ReadFailed;
+  m_offset += 8;
+  if (length < 0) {
+    // No buffer can hold a negative count of bytes: the description is
+    // damaged, and nothing is read.
+    RecordError("cannot parse XML");
+    return BadFile;
+  }
+  // One byte more for the terminating zero; a length of INT32_MAX asks for
+  // a count outside the signed 32-bit range, which is refused.
+  char* text = static_cast<char*>(AllocateBuffer64(int64_t(length) + 1));
+  if (text == nullptr) {
+    RecordError("not enough memory for xml data");
+    return OutOfMemory;
+  }
+  if (ReadBytes(m_callBlock, length, text) != NoError) {
+    DisposeBuffer(text);
+    return ReadFailed;
+  }
+  text[length] = '\0';
+  const Result result = ParseInfoText(text, length);
+  DisposeBuffer(text);
+  m_offset += length;
+  return result;
+}
+
+Result ChunkWalk::ParseInfoText(const char* text, int32_t length) {
+  // TinyXML's parser recurses per nesting level and looks attributes up in
+  // quadratic time: refuse hostile texts before it sees them.
+  if (!DescriptionWithinLimits(text, size_t(length))) {
+    RecordError("cannot parse XML");
+    return BadFile;
+  }
+  TiXmlDocument parsed;
+  // No encoding imposed: TinyXML detects it from a byte-order mark or the
+  // XML declaration.
+  parsed.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
+  if (parsed.Error()) {  // also an empty text or one of white space only
+    RecordError("cannot parse XML");
+    return BadFile;
+  }
+  // The first top-level element, past any declaration or comment.
+  const TiXmlElement* root = parsed.FirstChildElement();
+  if (root == nullptr || root->ValueStr() != "image") {
+    RecordError("XML root not correct");
+    return BadFile;
+  }
+  return ParseDescription(m_document, root);
+}
+
+Result ChunkWalk::ReadLayerChunk() {
+  int32_t length = 0;
+  if (ReadInt32BE(m_callBlock, &length) != NoError) return ReadFailed;
+  m_offset += 8;
+  if (length < 1) return NoError;  // an empty block uses up no layer
+  void* block = AllocateBuffer(length);
+  if (block == nullptr) {
+    RecordError("not enough memory for compressed layer data");
+    return OutOfMemory;
+  }
+  const Result read = ReadBytes(m_callBlock, length, block);
+  m_offset += length;
+  // The k-th block goes to the k-th layer with a non-empty rectangle.
+  m_cursor = NextFilledLayer(m_document, m_cursor);
+  if (LayerRecord* layer = LayerAt(m_document, m_cursor)) {
+    // Attached even when the read came short: the document releases it.
+    layer->block = block;
+    layer->blockSize = length;
+  } else {
+    DisposeBuffer(block);  // no layer is left for it
+  }
+  return read == NoError ? NoError : ReadFailed;
+}
+
+// Passed by positioning; the body is never read. Positioning past the end
+// succeeds and ends the walk.
+Result ChunkWalk::SkipChunk() {
+  int32_t length = 0;
+  if (ReadInt32BE(m_callBlock, &length) != NoError) return ReadFailed;
+  m_offset += 8;
+  if (length < 1) return NoError;
+  m_offset += length;
+  // Files are positioned with a signed 32-bit offset from the start.
+  if (m_offset > INT32_MAX ||
+      !SetPositionFromStart(m_callBlock, int32_t(m_offset))) {
+    return WriteFailed;
+  }
+  return NoError;
+}
+
+}  // namespace
+
+Result ReadDocument() {
+  ModuleState& state = State();
+  ChunkWalk walk(state.callBlock, *state.document);
+  return walk.Run();
+}
+
+}  // namespace mirelle

@@ -1,0 +1,222 @@
+// The editor's side of opening a file: the selectors in the order the editor
+// sends them, the profile handle taken over, each layer's properties and
+// pixels taken as the module hands them.
+#include "editor/OpenSession.h"
+
+#include <cstring>
+#include <utility>
+
+#include "editor/EditorFile.h"
+
+namespace mirelle::editor {
+namespace {
+
+enum Selector : int16_t {
+  ReadPrepare = 1,
+  ReadStart = 2,
+  ReadContinue = 3,
+  ReadFinish = 4,
+  CheckFile = 17,
+  ReadLayerStart = 35,
+  ReadLayerContinue = 36,
+  ReadLayerFinish = 37,
+};
+
+// A file the editor cannot open is reported as the file-system error
+// "file not found"; no selector has run.
+constexpr int16_t FileNotFound = -43;
+
+// The editor's own conversion of the module's zero-terminated UTF-16 name:
+// unpaired surrogates become U+FFFD.
+std::string Utf8FromUtf16(const char16_t* text) {
+  std::string out;
+  if (text == nullptr) return out;
+  for (size_t i = 0; text[i] != 0;) {
+    char32_t cp = text[i++];
+    if (cp >= 0xD800 && cp <= 0xDBFF && text[i] >= 0xDC00 &&
+        text[i] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i++] - 0xDC00);
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out += char(cp);
+    } else if (cp < 0x800) {
+      out += char(0xC0 | (cp >> 6));
+      out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += char(0xE0 | (cp >> 12));
+      out += char(0x80 | ((cp >> 6) & 0x3F));
+      out += char(0x80 | (cp & 0x3F));
+    } else {
+      out += char(0xF0 | (cp >> 18));
+      out += char(0x80 | ((cp >> 12) & 0x3F));
+      out += char(0x80 | ((cp >> 6) & 0x3F));
+      out += char(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+// What pixelExchange does: take the pixels of the area and planes described
+// by the call block at the moment of the call, into `pixels` (the image's
+// width x height pixels of transparency, red, green, blue).
+void TakeExchangedPixels(const HostCallBlock& block, int32_t width,
+                         int32_t height, std::vector<uint8_t>& pixels) {
+  pixels.assign(
+      size_t(width < 0 ? 0 : width) * size_t(height < 0 ? 0 : height) * 4, 0);
+  const auto* data = static_cast<const uint8_t*>(block.pixelData);
+  if (data == nullptr) return;
+  // Where each editor plane (0 red, 1 green, 2 blue, 3 transparency) goes
+  // in the pixels kept here.
+  static constexpr int keptOffset[4] = {1, 2, 3, 0};
+  const int planes = block.hiPlane - block.loPlane + 1;
+  for (int32_t row = block.rect32Top; row < block.rect32Bottom; ++row) {
+    if (row < 0 || row >= height) continue;
+    for (int32_t col = block.rect32Left; col < block.rect32Right; ++col) {
+      if (col < 0 || col >= width) continue;
+      const uint8_t* pixel = data +
+                             int64_t(row - block.rect32Top) * block.rowBytes +
+                             int64_t(col - block.rect32Left) * block.colBytes;
+      uint8_t* kept = &pixels[(size_t(row) * size_t(width) + size_t(col)) * 4];
+      for (int k = 0; k < planes && k < 16; ++k) {
+        const int plane = block.planeMap[k];
+        if (plane >= 0 && plane < 4) {
+          kept[keptOffset[plane]] = pixel[int64_t(k) * block.planeBytes];
+        }
+      }
+    }
+  }
+}
+
+class OpenRun {
+ public:
+  OpenRun(Editor& editor, const OpenOptions& options)
+      : m_editor(editor), m_options(options) {}
+
+  OpenedImage Run(EditorHandle file);
+
+ private:
+  // Runs `selector`; true when it succeeded. The first failure is kept.
+  bool Call(int16_t selector);
+  void TakeProfile();
+  bool OpenLayer(int32_t index);
+
+  Editor& m_editor;
+  const OpenOptions& m_options;
+  OpenedImage m_image;
+};
+
+bool OpenRun::Call(int16_t selector) {
+  const int16_t result = m_editor.Call(selector);
+  if (result == 0) return true;
+  if (m_image.result == 0) {
+    m_image.result = result;
+    m_image.failedSelector = selector;
+    m_image.message = m_editor.LastMessage();
+  }
+  return false;
+}
+
+// The handle belongs to the editor once the module wrote it: its bytes are
+// copied out and the handle is disposed, whatever the outcome.
+void OpenRun::TakeProfile() {
+  HostCallBlock& block = m_editor.Block();
+  if (block.iccProfileHandle == nullptr) return;
+  if (const std::vector<uint8_t>* bytes =
+          m_editor.HandleBytes(block.iccProfileHandle)) {
+    m_image.iccProfile = *bytes;
+  }
+  m_editor.DisposeHandle(block.iccProfileHandle);
+  block.iccProfileHandle = nullptr;
+}
+
+bool OpenRun::OpenLayer(int32_t index) {
+  HostCallBlock& block = m_editor.Block();
+  block.layerIndex = index;
+  block.layerName = nullptr;
+  if (!Call(ReadLayerStart)) return false;
+  OpenedLayer layer;
+  layer.name = Utf8FromUtf16(block.layerName);
+  layer.visible = block.layerVisible != 0;
+  layer.opacity = block.layerOpacity;
+  layer.blendKey = block.layerBlendKey;
+
+  // pixelExchange takes the pixels, then lets a test's hook decide the
+  // status.
+  std::function<int16_t(HostCallBlock&)> hook = m_editor.onPixelExchange;
+  const int32_t width = m_image.width;
+  const int32_t height = m_image.height;
+  m_editor.onPixelExchange = [&](HostCallBlock& exchanged) -> int16_t {
+    TakeExchangedPixels(exchanged, width, height, layer.pixels);
+    return hook ? hook(exchanged) : int16_t(0);
+  };
+  block.pixelData = nullptr;
+  const bool exchanged = Call(ReadLayerContinue);
+  m_editor.onPixelExchange = std::move(hook);
+  // The canvas is released also after a failed exchange.
+  const bool finished = Call(ReadLayerFinish);
+  if (!exchanged || !finished) return false;
+  m_image.layers.push_back(std::move(layer));
+  return true;
+}
+
+OpenedImage OpenRun::Run(EditorHandle file) {
+  HostCallBlock& block = m_editor.Block();
+  block.fileHandle = file;
+  block.iccProfileWanted = m_options.wantProfile ? 1 : 0;
+  block.iccProfileHandle = nullptr;
+  block.iccProfileSize = 0;
+  block.keepImageSize = m_options.keepImageSize ? 1 : 0;
+  block.pixelData = nullptr;
+
+  // A file that fails the check is not opened at all.
+  if (m_options.checkFirst && !Call(CheckFile)) return std::move(m_image);
+
+  if (Call(ReadPrepare)) {
+    const bool started = Call(ReadStart);
+    TakeProfile();
+    if (started) {
+      m_image.width = block.imageWidth;
+      m_image.height = block.imageHeight;
+      m_image.mode = block.imageMode;
+      m_image.depth = block.depth;
+      m_image.planes = block.planes;
+      m_image.transparencyPlane = block.transparencyPlane;
+      const int32_t count = block.layerIndex;
+      for (int32_t index = 0; index < count; ++index) {
+        if (!OpenLayer(index)) break;
+      }
+      if (m_image.result == 0) Call(ReadContinue);
+    }
+  }
+  Call(ReadFinish);  // also after a failure: the module releases everything
+  return std::move(m_image);
+}
+
+}  // namespace
+
+OpenedImage OpenImage(Editor& editor, EditorHandle file,
+                      const OpenOptions& options) {
+  return OpenRun(editor, options).Run(file);
+}
+
+OpenedImage OpenImageFile(Editor& editor, const std::string& path,
+                          const OpenOptions& options) {
+  EditorFile file = EditorFile::OpenForReading(path);
+  if (!file.IsOpen()) {
+    OpenedImage image;
+    image.result = FileNotFound;
+    image.message = "cannot open " + path;
+    return image;
+  }
+  return OpenImage(editor, file.Handle(), options);
+}
+
+OpenedImage OpenImageBytes(Editor& editor, const std::vector<uint8_t>& bytes,
+                           const OpenOptions& options) {
+  EditorFile file = EditorFile::FromBytes(bytes);
+  return OpenImage(editor, file.Handle(), options);
+}
+
+}  // namespace mirelle::editor

@@ -1,0 +1,161 @@
+// Pixel blocks: one zlib call over the whole input into an output buffer
+// that doubles until the result fits, and the placement of an expanded
+// layer onto the canvas.
+#include "pixels/PixelBlock.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "entry/ModuleState.h"
+#include "host/SuiteHolder.h"
+
+namespace mirelle {
+namespace {
+
+// The first capacity is the input length rounded down to even. An input of
+// 0 or 1 byte would start at 0, which doubling never enlarges: it starts
+// here instead (room for the stream of an empty or one-byte input).
+constexpr int64_t SmallestCapacity = 16;
+
+constexpr int16_t NoBufferCode = -4;  // the same number as zlib's Z_MEM_ERROR
+
+// One zlib pass over the whole input into *outLength bytes of output.
+using ZlibPass = int (*)(Bytef* out, uLongf* outLength, const Bytef* in,
+                         uLong inLength);
+
+int DeflatePass(Bytef* out, uLongf* outLength, const Bytef* in,
+                uLong inLength) {
+  // compress() at level 6: deflate, 15 window bits, memory level 8, default
+  // strategy, the whole input with Z_FINISH; a stream that does not finish
+  // in the space given answers Z_BUF_ERROR.
+  return compress2(out, outLength, in, inLength, 6);
+}
+
+int InflatePass(Bytef* out, uLongf* outLength, const Bytef* in,
+                uLong inLength) {
+  // Z_BUF_ERROR: output too small for a sound stream; Z_DATA_ERROR: damaged
+  // or truncated stream.
+  return uncompress(out, outLength, in, inLength);
+}
+
+// The capacity of the next attempt; not above `limit` (when positive) nor
+// the signed 32-bit range. Equal to `capacity` when growth has stopped.
+int64_t NextCapacity(int64_t capacity, int64_t limit) {
+  int64_t next = capacity * 2;
+  if (limit > 0 && next > limit) next = std::max(limit, capacity);
+  return std::min<int64_t>(next, INT32_MAX);
+}
+
+int16_t GrowUntilFits(ZlibPass pass, const void* input, int32_t inputLength,
+                      void** slot, int32_t* length, int64_t limit) {
+  DisposeBuffer(*slot);
+  *slot = nullptr;
+  if (inputLength < 0 || (input == nullptr && inputLength > 0)) {
+    *length = 0;
+    return Z_STREAM_ERROR;  // a caller's bug, not a file's fault
+  }
+  int64_t capacity = 2 * (int64_t(inputLength) / 2);
+  if (capacity == 0) capacity = SmallestCapacity;
+  for (;;) {
+    void* buffer = AllocateBuffer(int32_t(capacity));
+    if (buffer == nullptr) {
+      *length = int32_t(capacity);
+      return NoBufferCode;
+    }
+    *slot = buffer;
+    uLongf produced = uLongf(capacity);
+    const int code = pass(static_cast<Bytef*>(buffer), &produced,
+                          static_cast<const Bytef*>(input), uLong(inputLength));
+    if (code == Z_BUF_ERROR) {
+      const int64_t next = NextCapacity(capacity, limit);
+      if (next > capacity) {
+        // Each attempt starts from nothing.
+        DisposeBuffer(buffer);
+        *slot = nullptr;
+        capacity = next;
+        continue;
+      }
+    }
+    *length = code == Z_OK ? int32_t(produced) : int32_t(capacity);
+    return int16_t(code);
+  }
+}
+
+// The part [first, end) of a run of `extent` from `start` that lies in
+// [0, size).
+struct Span {
+  int64_t first;
+  int64_t end;
+  bool Empty() const { return first >= end; }
+};
+
+Span Clip(int64_t start, int64_t extent, int64_t size) {
+  return {std::max<int64_t>(start, 0), std::min<int64_t>(start + extent, size)};
+}
+
+// Expands the layer's block and copies the rows it holds completely,
+// clipped to the canvas. A block that cannot be expanded places nothing.
+void PlaceLayer(const LayerRecord& layer, uint8_t* canvas, int32_t canvasWidth,
+                int32_t canvasHeight) {
+  if (layer.width <= 0 || layer.height <= 0) return;
+  const Span columns = Clip(layer.x, layer.width, canvasWidth);
+  const Span rows = Clip(layer.y, layer.height, canvasHeight);
+  if (columns.Empty() || rows.Empty()) return;  // nothing of it is visible
+
+  const int64_t rowBytes = int64_t(layer.width) * 4;
+  void* expanded = nullptr;
+  int32_t length = 0;
+  const int16_t code = ExpandBlock(layer.block, layer.blockSize, &expanded,
+                                   &length, rowBytes * layer.height);
+  if (code != Z_OK) {
+    DisposeBuffer(expanded);
+    return;
+  }
+  const int64_t rowsHeld = length / rowBytes;
+  const int64_t rowEnd = std::min(rows.end, int64_t(layer.y) + rowsHeld);
+  const auto* source = static_cast<const uint8_t*>(expanded);
+  const size_t copyBytes = size_t((columns.end - columns.first) * 4);
+  for (int64_t row = rows.first; row < rowEnd; ++row) {
+    std::memcpy(
+        canvas + (row * canvasWidth + columns.first) * 4,
+        source + (row - layer.y) * rowBytes + (columns.first - layer.x) * 4,
+        copyBytes);
+  }
+  DisposeBuffer(expanded);
+}
+
+}  // namespace
+
+int16_t CompressBlock(const void* input, int32_t inputLength, void** blockSlot,
+                      int32_t* length) {
+  return GrowUntilFits(DeflatePass, input, inputLength, blockSlot, length, 0);
+}
+
+int16_t ExpandBlock(const void* block, int32_t blockSize, void** bufferSlot,
+                    int32_t* length, int64_t limit) {
+  return GrowUntilFits(InflatePass, block, blockSize, bufferSlot, length,
+                       limit);
+}
+
+void* ExpandLayerToCanvas(const LayerRecord& layer, int32_t canvasWidth,
+                          int32_t canvasHeight) {
+  // A negative side or a byte count outside the signed 32-bit range is
+  // refused like a failed allocation, never asked for at a wrapped size.
+  const int64_t canvasBytes = canvasWidth < 0 || canvasHeight < 0
+                                  ? -1
+                                  : int64_t(canvasWidth) * canvasHeight * 4;
+  void* canvas = AllocateBuffer64(canvasBytes);
+  if (canvas == nullptr) {
+    RecordError("not enough memory for layer data");
+    return nullptr;
+  }
+  std::memset(canvas, 0, size_t(canvasBytes));
+  if (layer.block != nullptr) {
+    PlaceLayer(layer, static_cast<uint8_t*>(canvas), canvasWidth, canvasHeight);
+  }
+  return canvas;
+}
+
+}  // namespace mirelle
