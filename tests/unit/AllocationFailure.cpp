@@ -1,0 +1,37 @@
+// Replaces the global operator new and delete (all non-aligned forms, so
+// that sanitizers see matching pairs) with malloc and free plus a switch.
+#include "tests/unit/AllocationFailure.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+bool failing = false;
+}  // namespace
+
+namespace mirelle::testing {
+FailingAllocations::FailingAllocations() { failing = true; }
+FailingAllocations::~FailingAllocations() { failing = false; }
+}  // namespace mirelle::testing
+
+void* operator new(std::size_t size) {
+  if (failing) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (failing) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return ::operator new(size, tag);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}

@@ -1,0 +1,209 @@
+// Our editor itself: the counts and injected faults that the other tests
+// rely on, used through its suite tables as the module uses them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "editor/Editor.h"
+#include "host/SuiteTables.h"
+
+namespace mirelle::editor {
+namespace {
+
+const char* const bufferName = "Velder Buffer Suite for Plug-ins";
+const char* const handleName = "Velder Handle Suite for Plug-ins";
+
+void IgnoreCall(int16_t, HostCallBlock*, intptr_t*, int16_t*) {}
+
+class EditorTest : public ::testing::Test {
+ protected:
+  EditorTest() : editor(&IgnoreCall) {}
+
+  const BufferSuite& Buffers() {
+    const void* table = nullptr;
+    EXPECT_EQ(editor.Block().suiteAccess->acquireSuite(bufferName, 1, &table),
+              0);
+    return *static_cast<const BufferSuite*>(table);
+  }
+
+  void* Allocate(int32_t size, int32_t* granted = nullptr) {
+    int32_t asked = size;
+    void* block = Buffers().allocateBuffer(&asked, size);
+    if (granted) *granted = asked;
+    return block;
+  }
+
+  Editor editor;
+};
+
+TEST_F(EditorTest, CountsLiveBuffersAndBytes) {
+  void* a = Allocate(10);
+  void* b = Allocate(0);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(editor.LiveBuffers(), 2);
+  EXPECT_EQ(editor.LiveBufferBytes(), 10);
+  EXPECT_EQ(editor.BuffersGranted(), 2);
+  EXPECT_EQ(editor.BufferRequests(), 2);
+  Buffers().disposeBuffer(&a);
+  EXPECT_EQ(a, nullptr);
+  EXPECT_EQ(editor.LiveBuffers(), 1);
+  EXPECT_EQ(editor.LiveBufferBytes(), 0);
+  Buffers().disposeBuffer(&b);
+  EXPECT_EQ(editor.LiveBuffers(), 0);
+  EXPECT_EQ(editor.BuffersGranted(), 2);
+}
+
+struct RefusalCase {
+  const char* what;
+  void (Editor::*arm)(int64_t);
+  int64_t k;
+  std::string granted;  // one letter per request: g granted, r refused
+};
+
+TEST_F(EditorTest, RefusesTheRequestsItIsToldTo) {
+  const RefusalCase cases[] = {
+      {"the next", &Editor::RefuseBufferRequest, 1, "rggg"},
+      {"the third", &Editor::RefuseBufferRequest, 3, "ggrg"},
+      {"from the second on", &Editor::RefuseBuffersFrom, 2, "grrr"},
+  };
+  for (const RefusalCase& c : cases) {
+    Editor fresh(&IgnoreCall);
+    (fresh.*c.arm)(c.k);
+    std::string seen;
+    for (int i = 0; i < 4; ++i) {
+      int32_t size = 8;
+      void* block = fresh.AllocateBuffer(&size, size);
+      seen += block ? 'g' : 'r';
+      if (block) fresh.DisposeBuffer(&block);
+    }
+    EXPECT_EQ(seen, c.granted) << c.what;
+    EXPECT_EQ(fresh.LiveBuffers(), 0) << c.what;
+  }
+}
+
+TEST_F(EditorTest, ShrinksTheGrantItIsToldTo) {
+  editor.ShrinkBufferRequest(2);
+  int32_t first = 0, second = 0, third = 0;
+  void* a = Allocate(50, &first);
+  void* b = Allocate(50, &second);
+  void* c = Allocate(50, &third);
+  EXPECT_EQ(first, 50);
+  EXPECT_EQ(second, 49);
+  EXPECT_EQ(third, 50);
+  EXPECT_EQ(editor.LiveBufferBytes(), 149);
+  for (void* block : {a, b, c}) Buffers().disposeBuffer(&block);
+  EXPECT_EQ(editor.LiveBuffers(), 0);
+}
+
+TEST_F(EditorTest, RefusesRequestsAboveTheLimit) {
+  editor.SetBufferLimit(100);
+  EXPECT_EQ(Allocate(101), nullptr);
+  void* block = Allocate(100);
+  EXPECT_NE(block, nullptr);
+  Buffers().disposeBuffer(&block);
+}
+
+TEST_F(EditorTest, NotesDisposalsOfBlocksItNeverGave) {
+  int local = 0;
+  void* foreign = &local;
+  void* none = nullptr;
+  Buffers().disposeBuffer(&foreign);
+  Buffers().disposeBuffer(&none);
+  Buffers().disposeBuffer(nullptr);
+  EXPECT_EQ(editor.SeenFaults().foreignDisposals, 1);
+  EXPECT_EQ(editor.SeenFaults().nullDisposals, 2);
+}
+
+TEST_F(EditorTest, FailsAndRestoresASuite) {
+  SuiteAccessTable* access = editor.Block().suiteAccess;
+  const void* table = nullptr;
+  editor.FailSuite(handleName, 17);
+  EXPECT_EQ(access->acquireSuite(handleName, 2, &table), 17);
+  EXPECT_EQ(table, nullptr);
+  EXPECT_EQ(editor.SuitesHeld(), 0);
+  editor.FailSuite(handleName, 0);
+  EXPECT_EQ(access->acquireSuite(handleName, 2, &table), 0);
+  EXPECT_NE(table, nullptr);
+  EXPECT_EQ(editor.HeldSuites().at(handleName), 1);
+  access->releaseSuite(handleName, 2);
+  EXPECT_EQ(editor.SuitesHeld(), 0);
+  EXPECT_EQ(editor.ReleaseLog(), std::vector<std::string>{handleName});
+}
+
+TEST_F(EditorTest, KnowsSuitesOnlyByNameAndVersion) {
+  SuiteAccessTable* access = editor.Block().suiteAccess;
+  const void* table = nullptr;
+  EXPECT_NE(access->acquireSuite(handleName, 1, &table), 0);
+  EXPECT_NE(access->acquireSuite("No Such Suite", 1, &table), 0);
+  EXPECT_EQ(editor.SuitesHeld(), 0);
+  access->releaseSuite(bufferName, 1);  // never acquired
+  EXPECT_EQ(editor.SeenFaults().releasesUnheld, 1);
+}
+
+TEST_F(EditorTest, CanGiveNoSuiteAccess) {
+  SuiteAccessTable* access = editor.Block().suiteAccess;
+  editor.WithoutSuiteAccess(true);
+  EXPECT_EQ(editor.Block().suiteAccess, nullptr);
+  editor.WithoutSuiteAccess(false);
+  EXPECT_EQ(editor.Block().suiteAccess, access);
+}
+
+TEST_F(EditorTest, HandlesAreCountedAndLockable) {
+  const void* table = nullptr;
+  ASSERT_EQ(editor.Block().suiteAccess->acquireSuite(handleName, 2, &table), 0);
+  const auto& handles = *static_cast<const HandleSuite*>(table);
+  EditorHandle h = handles.newHandle(6);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(editor.LiveHandles(), 1);
+  void* memory = nullptr;
+  handles.setHandleLock(h, 1, &memory, nullptr);
+  ASSERT_NE(memory, nullptr);
+  static_cast<uint8_t*>(memory)[5] = 0xAB;
+  handles.setHandleLock(h, 0, &memory, nullptr);
+  ASSERT_NE(editor.HandleBytes(h), nullptr);
+  EXPECT_EQ(editor.HandleBytes(h)->size(), 6u);
+  EXPECT_EQ(editor.HandleBytes(h)->at(5), 0xAB);
+
+  editor.RefuseHandleLock(true);
+  memory = &memory;
+  handles.setHandleLock(h, 1, &memory, nullptr);
+  EXPECT_EQ(memory, nullptr);
+  editor.RefuseHandles(true);
+  EXPECT_EQ(handles.newHandle(4), nullptr);
+  editor.DisposeHandle(h);
+  EXPECT_EQ(editor.LiveHandles(), 0);
+  editor.Block().suiteAccess->releaseSuite(handleName, 2);
+}
+
+void AnswerWithMessage(int16_t selector, HostCallBlock* block, intptr_t*,
+                       int16_t* result) {
+  block->errorString[0] = 5;
+  std::memcpy(block->errorString + 1, "hello", 5);
+  *result = int16_t(*result + selector);
+}
+
+void Throw(int16_t, HostCallBlock*, intptr_t*, int16_t*) {
+  throw std::runtime_error("escapes");
+}
+
+TEST(EditorCall, PresetsTheResultAndReadsTheMessage) {
+  Editor editor(&AnswerWithMessage);
+  EXPECT_EQ(editor.Call(3, 100), 103);
+  EXPECT_EQ(editor.LastMessage(), "hello");
+  EXPECT_FALSE(editor.LastCallThrew());
+}
+
+TEST(EditorCall, NotesAnExceptionThatEscapesTheModule) {
+  Editor editor(&Throw);
+  EXPECT_EQ(editor.Call(3, 7), 7);
+  EXPECT_TRUE(editor.LastCallThrew());
+  EXPECT_EQ(editor.LastMessage(), "");
+}
+
+}  // namespace
+}  // namespace mirelle::editor
