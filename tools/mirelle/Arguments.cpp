@@ -1,0 +1,167 @@
+#include "tools/mirelle/Arguments.h"
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+
+#include "tools/mirelle/BlendModes.h"
+#include "tools/mirelle/ExitCodes.h"
+#include "tools/mirelle/Version.h"
+
+namespace mirelle::tool {
+namespace {
+
+std::vector<std::string> BlendNameList() {
+  std::vector<std::string> names;
+  for (int i = 0; i < BlendModeCount; ++i) {
+    names.push_back(BlendModeName(BlendMode(i)));
+  }
+  return names;
+}
+
+const char* const Footer =
+    "Exit status: 0 success; 1 the file is damaged or the module refused it "
+    "(its message is printed); 2 usage error; 3 an output could not be "
+    "written.\nOutputs are written under a temporary name and renamed into "
+    "place when complete.";
+
+const char* const FlattenFooter =
+    "The visible layers are composited with the first layer of the file at "
+    "the bottom; each layer's opacity scales its transparency, then its blend "
+    "mode (normal, darken, multiply, lighten, screen, linear dodge, overlay, "
+    "difference, subtract: the separable formulas of W3C Compositing and "
+    "Blending Level 1; linear dodge min(1, b + s), subtract max(0, b - s)) "
+    "and source-over compositing apply, in floating point, rounded once to "
+    "8 bits. A layer whose blend key is none of these is composited as "
+    "normal; info marks it.";
+
+// Each occurrence of a repeatable option takes exactly one value.
+template <typename T>
+CLI::Option* AddRepeatable(CLI::App* app, const std::string& name,
+                           std::vector<T>& values, const std::string& help) {
+  return app->add_option(name, values, help)->allow_extra_args(false);
+}
+
+// Usage errors found after parsing; "" when there are none.
+std::string CheckPack(const CommandLine& line) {
+  const size_t inputs = line.inputs.size();
+  if (line.names.size() > inputs) return "more --name options than inputs";
+  if (line.opacities.size() > inputs) {
+    return "more --opacity options than inputs";
+  }
+  if (line.blends.size() > inputs) return "more --blend options than inputs";
+  for (int index : line.hidden) {
+    if (size_t(index) >= inputs) {
+      return "--hidden " + std::to_string(index) + ": there are only " +
+             std::to_string(inputs) + " inputs (counted from 0)";
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+ParsedArguments ParseArguments(const std::vector<std::string>& args,
+                               std::ostream& out, std::ostream& err) {
+  ParsedArguments parsed;
+  CommandLine& line = parsed.commandLine;
+
+  CLI::App app{
+      "mirelle: inspect, export, flatten and build Mirelle (.mirl) files "
+      "with the Mirelle format module, driven as the Velder editor drives it.",
+      "mirelle"};
+  app.require_subcommand(1);
+  app.set_version_flag("--version", VersionText(),
+                       "Print the version of the tool and the module");
+  app.footer(Footer);
+
+  CLI::App* info = app.add_subcommand(
+      "info",
+      "Open FILE through the module and print what the editor "
+      "receives: canvas, mode, colour profile, one line per layer, "
+      "and the file's chunks");
+  info->add_option("FILE", line.input, "The .mirl file")->required();
+  info->add_flag("--json", line.json, "Print one JSON object instead");
+
+  CLI::App* exporter = app.add_subcommand(
+      "export",
+      "Write layers as 8-bit RGBA PNG files of the canvas size "
+      "(the pixels the editor receives) into DIR, named "
+      "INDEX-NAME.png with a file-safe form of the layer's name");
+  exporter->add_option("FILE", line.input, "The .mirl file")->required();
+  exporter->add_option("DIR", line.output, "Output folder (made if missing)")
+      ->required();
+  exporter
+      ->add_option("--layer", line.layer,
+                   "Export only the layer of this index (from 0)")
+      ->check(CLI::NonNegativeNumber);
+  exporter->add_flag("--force", line.force, "Replace existing files");
+
+  CLI::App* flatten = app.add_subcommand(
+      "flatten", "Composite the visible layers of FILE into one RGBA PNG");
+  flatten->add_option("FILE", line.input, "The .mirl file")->required();
+  flatten->add_option("OUT", line.output, "The PNG file to write")->required();
+  flatten->add_flag("--force", line.force, "Replace an existing OUT");
+  flatten->footer(FlattenFooter);
+
+  CLI::App* pack = app.add_subcommand(
+      "pack",
+      "Build a .mirl from PNG files through the module's save "
+      "sequence: one 8-bit RGBA layer per PNG, the first at the "
+      "bottom, on a canvas of the largest input (smaller inputs at "
+      "the top left)");
+  pack->add_option("OUT", line.output, "The .mirl file to write")->required();
+  pack->add_option("PNG", line.inputs, "Input PNG files, in layer order")
+      ->required();
+  AddRepeatable(pack, "--name", line.names,
+                "Layer name, one per input in order (default: the PNG's "
+                "file name without extension)");
+  AddRepeatable(pack, "--opacity", line.opacities,
+                "Layer opacity 0-255, one per input in order (default 255)")
+      ->check(CLI::Range(0, 255));
+  AddRepeatable(pack, "--blend", line.blends,
+                "Blend mode, one per input in order (default normal): " +
+                    BlendModeNames())
+      ->check(CLI::IsMember(BlendNameList()));
+  AddRepeatable(pack, "--hidden", line.hidden,
+                "Index (from 0) of an input whose layer is hidden; "
+                "repeatable")
+      ->check(CLI::NonNegativeNumber);
+  pack->add_flag("--force", line.force, "Replace an existing OUT");
+
+  CLI::App* demo = app.add_subcommand(
+      "demo",
+      "Save the built-in sample document to OUT through the save "
+      "sequence, reopen it through the open sequence and print what "
+      "the editor received, compared with what was saved");
+  demo->add_option("OUT", line.output, "The .mirl file to write (replaced)")
+      ->required();
+
+  try {
+    // CLI11 consumes a vector from its back.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error, out, err);
+    parsed.exitCode = code == 0 ? ExitSuccess : ExitUsage;
+    return parsed;
+  }
+
+  if (info->parsed()) line.subcommand = Subcommand::Info;
+  if (exporter->parsed()) line.subcommand = Subcommand::Export;
+  if (flatten->parsed()) line.subcommand = Subcommand::Flatten;
+  if (pack->parsed()) line.subcommand = Subcommand::Pack;
+  if (demo->parsed()) line.subcommand = Subcommand::Demo;
+
+  if (line.subcommand == Subcommand::Pack) {
+    const std::string problem = CheckPack(line);
+    if (!problem.empty()) {
+      err << problem << "\nRun with --help for more information.\n";
+      parsed.exitCode = ExitUsage;
+      return parsed;
+    }
+  }
+  parsed.proceed = true;
+  return parsed;
+}
+
+}  // namespace mirelle::tool

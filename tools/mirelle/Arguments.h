@@ -1,0 +1,38 @@
+// The command line of the mirelle tool.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace mirelle::tool {
+
+enum class Subcommand { None, Info, Export, Flatten, Pack, Demo };
+
+struct CommandLine {
+  Subcommand subcommand = Subcommand::None;
+  std::string input;                // info, export, flatten: the .mirl file
+  std::string output;               // export: DIR; flatten, pack, demo: file
+  std::vector<std::string> inputs;  // pack: the PNG files
+  bool json = false;                // info
+  bool force = false;               // export, flatten, pack: replace outputs
+  int layer = -1;                   // export: only this layer (-1 = all)
+  // pack: one per input, in input order; missing ones take defaults.
+  std::vector<std::string> names;
+  std::vector<int> opacities;
+  std::vector<std::string> blends;
+  std::vector<int> hidden;  // indexes of the inputs that become hidden
+};
+
+struct ParsedArguments {
+  bool proceed = false;  // false: help, version or an error was printed
+  int exitCode = 0;
+  CommandLine commandLine;
+};
+
+// `args` without the program name. Help and the version go to `out`, usage
+// errors to `err` (exit status 2).
+ParsedArguments ParseArguments(const std::vector<std::string>& args,
+                               std::ostream& out, std::ostream& err);
+
+}  // namespace mirelle::tool

@@ -1,0 +1,80 @@
+#include "tools/mirelle/BlendModes.h"
+
+#include <cstdio>
+
+namespace mirelle::tool {
+namespace {
+
+constexpr uint32_t Key(const char (&text)[5]) {
+  return (uint32_t(uint8_t(text[0])) << 24) |
+         (uint32_t(uint8_t(text[1])) << 16) |
+         (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
+}
+
+struct ModeEntry {
+  const char* name;
+  uint32_t fixedKey;  // 0: looked up from the editor
+};
+
+constexpr ModeEntry Modes[BlendModeCount] = {
+    {"normal", Key("Nrml")},   {"darken", Key("Drkn")},
+    {"multiply", Key("Mltp")}, {"lighten", Key("Lghn")},
+    {"screen", Key("Scrn")},   {"linear-dodge", 0},
+    {"overlay", Key("Ovrl")},  {"difference", Key("Dfrn")},
+    {"subtract", 0},
+};
+
+}  // namespace
+
+const char* BlendModeName(BlendMode mode) { return Modes[int(mode)].name; }
+
+std::optional<BlendMode> BlendModeFromName(const std::string& name) {
+  for (int i = 0; i < BlendModeCount; ++i) {
+    if (name == Modes[i].name) return BlendMode(i);
+  }
+  return std::nullopt;
+}
+
+std::string BlendModeNames() {
+  std::string names;
+  for (int i = 0; i < BlendModeCount; ++i) {
+    if (i > 0) names += ", ";
+    names += Modes[i].name;
+  }
+  return names;
+}
+
+uint32_t BlendModeKey(BlendMode mode, const BlendKeys& keys) {
+  if (mode == BlendMode::LinearDodge) return keys.linearDodge;
+  if (mode == BlendMode::Subtract) return keys.subtract;
+  return Modes[int(mode)].fixedKey;
+}
+
+std::optional<BlendMode> BlendModeFromKey(uint32_t key, const BlendKeys& keys) {
+  // The run-time keys first, as the module compares them; a key the editor
+  // did not make (0) matches nothing.
+  if (key != 0 && key == keys.linearDodge) return BlendMode::LinearDodge;
+  if (key != 0 && key == keys.subtract) return BlendMode::Subtract;
+  for (int i = 0; i < BlendModeCount; ++i) {
+    if (Modes[i].fixedKey != 0 && key == Modes[i].fixedKey) {
+      return BlendMode(i);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string KeyText(uint32_t key) {
+  std::string text;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const char c = char((key >> shift) & 0xFF);
+    if (c < 0x20 || c > 0x7E) {
+      char hex[11];
+      std::snprintf(hex, sizeof hex, "0x%08X", unsigned(key));
+      return hex;
+    }
+    text += c;
+  }
+  return text;
+}
+
+}  // namespace mirelle::tool

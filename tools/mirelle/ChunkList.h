@@ -1,0 +1,30 @@
+// The chunks of a Mirelle file in file order, as a reader walks them: the
+// header chunk ("KNVS") always takes 24 bytes, every other chunk 8 bytes plus
+// its length (a length below 1 is an empty body). Only for showing a file's
+// layout; whether the file opens is the module's verdict.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mirelle::tool {
+
+struct ChunkEntry {
+  uint32_t tag = 0;
+  int64_t offset = 0;
+  int32_t length = 0;      // as stored
+  bool truncated = false;  // the body runs past the end of the file
+};
+
+struct ChunkListing {
+  std::vector<ChunkEntry> chunks;
+  int64_t trailingBytes = 0;  // fewer than 8 bytes left after the last chunk
+};
+
+ChunkListing ListChunks(const std::vector<uint8_t>& file);
+
+// "LAYR" when the tag is four printable characters, else "0x4C415900".
+std::string TagText(uint32_t tag);
+
+}  // namespace mirelle::tool

@@ -1,0 +1,59 @@
+#include <ostream>
+
+#include "editor/SampleDocument.h"
+#include "tools/mirelle/Commands.h"
+#include "tools/mirelle/ExitCodes.h"
+#include "tools/mirelle/InputFile.h"
+#include "tools/mirelle/Report.h"
+#include "tools/mirelle/RoundTrip.h"
+#include "tools/mirelle/SaveDocument.h"
+
+namespace mirelle::tool {
+
+int RunDemo(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  const editor::SaveImage sample = editor::SampleDocument();
+  out << "saving the built-in sample document (" << sample.width << " x "
+      << sample.height << ", " << sample.layers.size()
+      << " layers) through the save sequence to " << line.output << "\n";
+  ModuleSession session;
+  editor::SaveOutcome outcome;
+  if (const int status =
+          SaveDocument(session, sample, line.output, true, outcome, err)) {
+    return status;
+  }
+  std::vector<uint8_t> bytes;
+  ReadInputFile(line.output, bytes);
+  out << "  estimated " << outcome.estimatedBytes << " bytes, wrote "
+      << bytes.size() << " bytes\n";
+
+  out << "reopening it through the open sequence\n";
+  FileReport report;
+  report.path = line.output;
+  report.fileBytes = int64_t(bytes.size());
+  report.chunks = ListChunks(bytes);
+  report.keys = session.Keys();
+  report.image = editor::OpenImageFile(session.Editor(), line.output);
+  PrintReport(report, out);
+  if (report.image.result != 0) {
+    err << "mirelle: " << line.output << ": "
+        << RefusalText(report.image.result, report.image.failedSelector,
+                       report.image.message)
+        << "\n";
+    return ExitRefused;
+  }
+
+  const std::vector<std::string> differences =
+      CompareRoundTrip(sample, report.image);
+  if (differences.empty()) {
+    out << "round trip: every layer came back with its name, visibility, "
+           "opacity and blend mode\n";
+    return ExitSuccess;
+  }
+  out << "round trip: " << differences.size() << " differences\n";
+  for (const std::string& difference : differences) {
+    out << "  " << difference << "\n";
+  }
+  return ExitRefused;
+}
+
+}  // namespace mirelle::tool

@@ -1,0 +1,73 @@
+#include <filesystem>
+#include <ostream>
+
+#include "tools/mirelle/Commands.h"
+#include "tools/mirelle/ExitCodes.h"
+#include "tools/mirelle/OpenDocument.h"
+#include "tools/mirelle/OutputFile.h"
+#include "tools/mirelle/Png.h"
+#include "tools/mirelle/SafeNames.h"
+
+namespace fs = std::filesystem;
+
+namespace mirelle::tool {
+
+int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  ModuleSession session;
+  editor::OpenedImage image;
+  if (const int status = OpenDocument(session, line.input, image, err)) {
+    return status;
+  }
+  const size_t count = image.layers.size();
+  if (line.layer >= 0 && size_t(line.layer) >= count) {
+    err << "mirelle: --layer " << line.layer << ": " << line.input << " has "
+        << count << " layers (counted from 0)\n";
+    return ExitUsage;
+  }
+
+  std::error_code failure;
+  fs::create_directories(line.output, failure);
+  if (failure || !fs::is_directory(line.output, failure)) {
+    err << "mirelle: cannot make the folder " << line.output << "\n";
+    return ExitCannotWrite;
+  }
+
+  // Every target is checked before anything is written.
+  std::vector<size_t> chosen;
+  std::vector<std::string> targets;
+  for (size_t i = 0; i < count; ++i) {
+    if (line.layer >= 0 && size_t(line.layer) != i) continue;
+    const std::string target =
+        (fs::path(line.output) / LayerFileName(i, count, image.layers[i].name))
+            .string();
+    if (!line.force && PathExists(target)) {
+      err << "mirelle: " << target
+          << " exists (use --force to replace it); nothing written\n";
+      return ExitCannotWrite;
+    }
+    chosen.push_back(i);
+    targets.push_back(target);
+  }
+
+  for (size_t k = 0; k < chosen.size(); ++k) {
+    const editor::OpenedLayer& layer = image.layers[chosen[k]];
+    std::vector<uint8_t> png;
+    std::string error;
+    if (!EncodePng(image.width, image.height, layer.pixels.data(),
+                   PixelOrder::Argb, png, error)) {
+      err << "mirelle: layer " << chosen[k] << ": " << error << "\n";
+      return ExitCannotWrite;
+    }
+    if (WriteFileAtomically(targets[k], png, line.force, error) !=
+        WriteStatus::Written) {
+      err << "mirelle: " << error << "\n";
+      return ExitCannotWrite;
+    }
+    out << "wrote " << targets[k] << " (" << image.width << " x "
+        << image.height << ")\n";
+  }
+  if (chosen.empty()) out << line.input << " has no layers; nothing written\n";
+  return ExitSuccess;
+}
+
+}  // namespace mirelle::tool

@@ -1,0 +1,61 @@
+#include <ostream>
+
+#include "tools/mirelle/Commands.h"
+#include "tools/mirelle/Composite.h"
+#include "tools/mirelle/ExitCodes.h"
+#include "tools/mirelle/OpenDocument.h"
+#include "tools/mirelle/OutputFile.h"
+#include "tools/mirelle/Png.h"
+#include "tools/mirelle/Report.h"
+
+namespace mirelle::tool {
+
+int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (!line.force && PathExists(line.output)) {
+    err << "mirelle: " << line.output
+        << " exists (use --force to replace it)\n";
+    return ExitCannotWrite;
+  }
+  ModuleSession session;
+  editor::OpenedImage image;
+  if (const int status = OpenDocument(session, line.input, image, err)) {
+    return status;
+  }
+  if (image.width <= 0 || image.height <= 0) {
+    err << "mirelle: " << line.input << ": the canvas is empty (" << image.width
+        << " x " << image.height << ")\n";
+    return ExitRefused;
+  }
+
+  std::vector<CompositeLayer> layers;
+  int visible = 0;
+  for (size_t i = 0; i < image.layers.size(); ++i) {
+    const editor::OpenedLayer& layer = image.layers[i];
+    const auto mode = BlendModeFromKey(layer.blendKey, session.Keys());
+    if (!mode && layer.visible) {
+      out << "layer " << i << ": " << BlendText(layer.blendKey, session.Keys())
+          << "\n";
+    }
+    layers.push_back({layer.pixels.data(), layer.visible, layer.opacity,
+                      mode.value_or(BlendMode::Normal)});
+    visible += layer.visible ? 1 : 0;
+  }
+  const std::vector<uint8_t> rgba =
+      FlattenLayers(image.width, image.height, layers);
+
+  std::vector<uint8_t> png;
+  std::string error;
+  if (!EncodePng(image.width, image.height, rgba.data(), PixelOrder::Rgba, png,
+                 error) ||
+      WriteFileAtomically(line.output, png, line.force, error) !=
+          WriteStatus::Written) {
+    err << "mirelle: " << error << "\n";
+    return ExitCannotWrite;
+  }
+  out << "wrote " << line.output << " (" << image.width << " x " << image.height
+      << ", " << visible << " of " << image.layers.size()
+      << " layers visible)\n";
+  return ExitSuccess;
+}
+
+}  // namespace mirelle::tool

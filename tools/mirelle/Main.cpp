@@ -1,0 +1,25 @@
+// mirelle: the command-line tool for Mirelle files, on the module's own code.
+#include <exception>
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "tools/mirelle/Arguments.h"
+#include "tools/mirelle/Commands.h"
+#include "tools/mirelle/ExitCodes.h"
+
+int main(int argc, char** argv) {
+  using namespace mirelle::tool;
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const ParsedArguments parsed = ParseArguments(args, std::cout, std::cerr);
+  if (!parsed.proceed) return parsed.exitCode;
+  try {
+    return RunCommand(parsed.commandLine, std::cout, std::cerr);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "mirelle: out of memory\n";
+  } catch (const std::exception& error) {
+    std::cerr << "mirelle: " << error.what() << "\n";
+  }
+  return ExitRefused;
+}

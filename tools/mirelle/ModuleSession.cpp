@@ -1,0 +1,19 @@
+#include "tools/mirelle/ModuleSession.h"
+
+namespace mirelle::tool {
+
+ModuleSession::ModuleSession() {
+  const editor::PluginEntry entry = editor::LoadModule();
+  if (entry == nullptr) return;
+  editor_ = std::make_unique<editor::Editor>(entry);
+  // The keys the module will meet for linear dodge and subtract.
+  keys_ = {editor_->StringToId("linearDodge"),
+           editor_->StringToId("blendSubtraction")};
+}
+
+std::string ModuleSession::LoadFailure() {
+  return "cannot load MirelleFormat.dll (it belongs next to the program) or "
+         "find its PluginMain";
+}
+
+}  // namespace mirelle::tool

@@ -1,0 +1,62 @@
+#include <algorithm>
+#include <ostream>
+
+#include "document/FileFormat.h"
+#include "tools/mirelle/Commands.h"
+#include "tools/mirelle/ExitCodes.h"
+#include "tools/mirelle/InputFile.h"
+#include "tools/mirelle/OutputFile.h"
+#include "tools/mirelle/PackDocument.h"
+#include "tools/mirelle/SaveDocument.h"
+
+namespace mirelle::tool {
+
+int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (!line.force && PathExists(line.output)) {
+    err << "mirelle: " << line.output
+        << " exists (use --force to replace it)\n";
+    return ExitCannotWrite;
+  }
+  std::vector<PackInput> inputs;
+  for (size_t i = 0; i < line.inputs.size(); ++i) {
+    const std::string& path = line.inputs[i];
+    std::vector<uint8_t> bytes;
+    PackInput input;
+    std::string error;
+    if (!ReadInputFile(path, bytes)) {
+      err << "mirelle: cannot read " << path << "\n";
+      return ExitRefused;
+    }
+    if (!DecodePng(bytes, input.image, error)) {
+      err << "mirelle: " << path << ": not a usable PNG: " << error << "\n";
+      return ExitRefused;
+    }
+    input.name =
+        i < line.names.size() ? line.names[i] : LayerNameFromPath(path);
+    if (i < line.opacities.size()) input.opacity = uint8_t(line.opacities[i]);
+    if (i < line.blends.size()) {
+      input.mode =
+          BlendModeFromName(line.blends[i]).value_or(BlendMode::Normal);
+    }
+    input.visible = std::find(line.hidden.begin(), line.hidden.end(), int(i)) ==
+                    line.hidden.end();
+    inputs.push_back(std::move(input));
+  }
+
+  ModuleSession session;
+  const editor::SaveImage document = BuildPackImage(inputs, session.Keys());
+  editor::SaveOutcome outcome;
+  if (const int status = SaveDocument(session, document, line.output,
+                                      line.force, outcome, err)) {
+    return status;
+  }
+  out << "wrote " << line.output << " (" << document.width << " x "
+      << document.height << ", " << document.layers.size() << " layers)\n";
+  if (std::max(document.width, document.height) > format::MaxStoredSide) {
+    out << "  the module stores layers at most " << format::MaxStoredSide
+        << " pixels on a side, so the file holds them scaled down\n";
+  }
+  return ExitSuccess;
+}
+
+}  // namespace mirelle::tool

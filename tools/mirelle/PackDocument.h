@@ -1,0 +1,31 @@
+// The document that `pack` hands to the save sequence: one 8-bit RGBA layer
+// per PNG, the first at the bottom, on a canvas of the largest input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "editor/SaveSession.h"
+#include "tools/mirelle/BlendModes.h"
+#include "tools/mirelle/Png.h"
+
+namespace mirelle::tool {
+
+struct PackInput {
+  std::string name;
+  RgbaImage image;
+  bool visible = true;
+  uint8_t opacity = 255;
+  BlendMode mode = BlendMode::Normal;
+};
+
+// "sky" for "art/sky.png".
+std::string LayerNameFromPath(const std::string& path);
+
+// RGB, 8 bits, four planes with transparency in the fourth; each input at
+// the top left of its layer, transparent elsewhere. Takes the inputs' pixels.
+editor::SaveImage BuildPackImage(std::vector<PackInput>& inputs,
+                                 const BlendKeys& keys);
+
+}  // namespace mirelle::tool

@@ -1,0 +1,36 @@
+// PNG files in memory, through libpng's simplified interface: 8-bit RGBA
+// out, and any PNG (grey, palette, 16-bit, interlaced) in as 8-bit RGBA.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mirelle::tool {
+
+// Byte order of the 4-byte pixels handed to EncodePng.
+enum class PixelOrder {
+  Rgba,  // red, green, blue, transparency
+  Argb,  // transparency, red, green, blue (the module's stored order)
+};
+
+struct RgbaImage {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> rgba;  // width x height x 4 bytes
+};
+
+// Larger inputs are refused before any pixel memory is taken.
+constexpr int64_t MaxPngPixels = int64_t(1) << 26;
+
+// An 8-bit RGBA PNG of width x height pixels in `order`; false (and the
+// reason in `error`) when libpng fails.
+bool EncodePng(int32_t width, int32_t height, const uint8_t* pixels,
+               PixelOrder order, std::vector<uint8_t>& png, std::string& error);
+
+// Decodes a PNG into 8-bit RGBA. 16-bit samples without a gamma chunk are
+// taken as sRGB-encoded, as image programs write them.
+bool DecodePng(const std::vector<uint8_t>& png, RgbaImage& image,
+               std::string& error);
+
+}  // namespace mirelle::tool

@@ -1,0 +1,162 @@
+#include "tools/mirelle/Report.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <ostream>
+
+namespace mirelle::tool {
+namespace {
+
+constexpr int16_t RgbMode = 3;
+
+std::string ModeText(int16_t mode) {
+  return mode == RgbMode ? std::string("RGB") : "mode " + std::to_string(mode);
+}
+
+std::string Quoted(const std::string& text) {
+  nlohmann::json value = text;
+  // JSON quoting shows control characters and quotes of a name unambiguously.
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void PrintLayers(const FileReport& report, std::ostream& out) {
+  const auto& layers = report.image.layers;
+  out << "  layers    " << layers.size() << "\n";
+  if (layers.empty()) return;
+  size_t nameWidth = 4;
+  for (const auto& layer : layers) {
+    nameWidth = std::max(nameWidth, Quoted(layer.name).size());
+  }
+  out << "    " << std::left << std::setw(4) << "#"
+      << std::setw(int(nameWidth) + 2) << "name" << std::setw(9) << "visible"
+      << std::setw(9) << "opacity"
+      << "blend\n";
+  for (size_t i = 0; i < layers.size(); ++i) {
+    const auto& layer = layers[i];
+    out << "    " << std::left << std::setw(4) << i
+        << std::setw(int(nameWidth) + 2) << Quoted(layer.name) << std::setw(9)
+        << (layer.visible ? "yes" : "no") << std::setw(9) << int(layer.opacity)
+        << BlendText(layer.blendKey, report.keys) << "\n";
+  }
+}
+
+void PrintChunks(const ChunkListing& listing, std::ostream& out) {
+  out << "  chunks    " << listing.chunks.size() << "\n";
+  if (listing.chunks.empty() && listing.trailingBytes == 0) return;
+  out << "    " << std::right << std::setw(10) << "offset" << std::setw(11)
+      << "length"
+      << "  tag\n";
+  for (const ChunkEntry& chunk : listing.chunks) {
+    out << "    " << std::right << std::setw(10) << chunk.offset
+        << std::setw(11) << chunk.length << "  " << TagText(chunk.tag)
+        << (chunk.truncated ? "  (runs past the end of the file)" : "") << "\n";
+  }
+  if (listing.trailingBytes > 0) {
+    out << "    " << listing.trailingBytes
+        << " bytes after the last chunk, too few for a chunk\n";
+  }
+}
+
+}  // namespace
+
+std::string SelectorName(int16_t selector) {
+  static const char* const Names[] = {
+      nullptr,          "ReadPrepare",     "ReadStart",     "ReadContinue",
+      "ReadFinish",     "ValidatePrepare", "ValidateStart", "ValidateContinue",
+      "ValidateFinish", "EstimatePrepare", "EstimateStart", "EstimateContinue",
+      "EstimateFinish", "WritePrepare",    "WriteStart",    "WriteContinue",
+      "WriteFinish",    "CheckFile"};
+  const char* name = nullptr;
+  if (selector >= 1 && selector <= 17) name = Names[selector];
+  if (selector == 35) name = "ReadLayerStart";
+  if (selector == 36) name = "ReadLayerContinue";
+  if (selector == 37) name = "ReadLayerFinish";
+  if (selector == 38) name = "WriteLayerStart";
+  if (selector == 39) name = "WriteLayerContinue";
+  if (selector == 40) name = "WriteLayerFinish";
+  const std::string number = std::to_string(selector);
+  return name != nullptr ? std::string(name) + " (" + number + ")"
+                         : "selector " + number;
+}
+
+std::string RefusalText(int16_t result, int16_t selector,
+                        const std::string& message) {
+  std::string text = message.empty() ? std::string("no message") : message;
+  text += " (result " + std::to_string(result);
+  if (selector != 0) text += " at " + SelectorName(selector);
+  return text + ")";
+}
+
+std::string BlendText(uint32_t key, const BlendKeys& keys) {
+  const auto mode = BlendModeFromKey(key, keys);
+  if (mode) return BlendModeName(*mode);
+  return "unknown key " + KeyText(key) + " (flattened as normal)";
+}
+
+void PrintReport(const FileReport& report, std::ostream& out) {
+  const editor::OpenedImage& image = report.image;
+  out << report.path << " (" << report.fileBytes << " bytes)\n";
+  if (image.result != 0) {
+    out << "  refused   "
+        << RefusalText(image.result, image.failedSelector, image.message)
+        << "\n";
+  }
+  out << "  canvas    " << image.width << " x " << image.height << ", "
+      << ModeText(image.mode) << ", " << image.depth << " bits, "
+      << image.planes << " planes";
+  if (image.transparencyPlane != 0) {
+    out << " (transparency plane " << image.transparencyPlane << ")";
+  }
+  out << "\n  profile   ";
+  if (image.iccProfile.empty()) {
+    out << "none\n";
+  } else {
+    out << image.iccProfile.size() << " bytes\n";
+  }
+  PrintLayers(report, out);
+  PrintChunks(report.chunks, out);
+}
+
+nlohmann::json ReportJson(const FileReport& report) {
+  const editor::OpenedImage& image = report.image;
+  nlohmann::json json;
+  json["file"] = report.path;
+  json["fileBytes"] = report.fileBytes;
+  json["result"] = image.result;
+  json["opened"] = image.result == 0;
+  if (image.result != 0) {
+    json["message"] = image.message;
+    json["failedSelector"] = image.failedSelector;
+  }
+  json["width"] = image.width;
+  json["height"] = image.height;
+  json["mode"] = image.mode;
+  json["depth"] = image.depth;
+  json["planes"] = image.planes;
+  json["transparencyPlane"] = image.transparencyPlane;
+  json["profileBytes"] = image.iccProfile.size();
+  json["layers"] = nlohmann::json::array();
+  for (size_t i = 0; i < image.layers.size(); ++i) {
+    const auto& layer = image.layers[i];
+    const auto mode = BlendModeFromKey(layer.blendKey, report.keys);
+    json["layers"].push_back({
+        {"index", i},
+        {"name", layer.name},
+        {"visible", layer.visible},
+        {"opacity", layer.opacity},
+        {"blend", mode ? BlendModeName(*mode) : "unknown"},
+        {"blendKey", KeyText(layer.blendKey)},
+    });
+  }
+  json["chunks"] = nlohmann::json::array();
+  for (const ChunkEntry& chunk : report.chunks.chunks) {
+    json["chunks"].push_back({{"tag", TagText(chunk.tag)},
+                              {"offset", chunk.offset},
+                              {"length", chunk.length},
+                              {"truncated", chunk.truncated}});
+  }
+  json["trailingBytes"] = report.chunks.trailingBytes;
+  return json;
+}
+
+}  // namespace mirelle::tool

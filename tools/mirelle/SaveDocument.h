@@ -1,0 +1,19 @@
+// Saving a document through the module's save sequence into a file that
+// appears only when the module has written it completely.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "editor/SaveSession.h"
+#include "tools/mirelle/ModuleSession.h"
+
+namespace mirelle::tool {
+
+// ExitSuccess; ExitRefused when the module refuses the document (its
+// message printed); ExitCannotWrite when the file cannot be written.
+int SaveDocument(ModuleSession& session, const editor::SaveImage& document,
+                 const std::string& path, bool overwrite,
+                 editor::SaveOutcome& outcome, std::ostream& err);
+
+}  // namespace mirelle::tool
