@@ -1,5 +1,8 @@
 // Win32 implementation of the platform layer.
 #include <windows.h>
+// <windows.h> maps FindResource to FindResourceA; the name declared in
+// Platform.h is meant here.
+#undef FindResource
 
 #include "platform/Platform.h"
 

@@ -21,13 +21,22 @@ inline Bytes Zlib(const Bytes& raw, int level = 6) {
   return out;
 }
 
+// Appends four bytes, e.g. one pixel (push_back: GCC 12 warns falsely about
+// inserting short initializer lists).
+inline void AppendFour(Bytes& out, uint8_t a, uint8_t r, uint8_t g, uint8_t b) {
+  out.push_back(a);
+  out.push_back(r);
+  out.push_back(g);
+  out.push_back(b);
+}
+
 // `width` x `height` pixels of 4 bytes: transparency, red, green, blue.
 inline Bytes SolidPixels(int32_t width, int32_t height, uint8_t a, uint8_t r,
                          uint8_t g, uint8_t b) {
   Bytes out;
   out.reserve(size_t(width) * size_t(height) * 4);
   for (int64_t i = 0; i < int64_t(width) * height; ++i) {
-    out.insert(out.end(), {a, r, g, b});
+    AppendFour(out, a, r, g, b);
   }
   return out;
 }
@@ -38,7 +47,7 @@ inline Bytes PatternPixels(int32_t width, int32_t height, uint8_t seed) {
   out.reserve(size_t(width) * size_t(height) * 4);
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
-      out.insert(out.end(), {255, uint8_t(x), uint8_t(y), seed});
+      AppendFour(out, 255, uint8_t(x), uint8_t(y), seed);
     }
   }
   return out;
@@ -48,12 +57,12 @@ class MirelleFileBuilder {
  public:
   MirelleFileBuilder& Int32(int32_t value) {
     const uint32_t v = uint32_t(value);
-    m_bytes.insert(m_bytes.end(), {uint8_t(v >> 24), uint8_t(v >> 16),
-                                   uint8_t(v >> 8), uint8_t(v)});
+    AppendFour(m_bytes, uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8),
+               uint8_t(v));
     return *this;
   }
   MirelleFileBuilder& Tag(const char (&tag)[5]) {
-    m_bytes.insert(m_bytes.end(), tag, tag + 4);
+    for (int i = 0; i < 4; ++i) m_bytes.push_back(uint8_t(tag[i]));
     return *this;
   }
   MirelleFileBuilder& Raw(const Bytes& bytes) {

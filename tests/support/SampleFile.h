@@ -19,9 +19,9 @@ inline Bytes SampleBackground() {
   for (int32_t y = 0; y < SampleHeight; ++y) {
     for (int32_t x = 0; x < SampleWidth; ++x) {
       const bool sea = y >= 30;
-      pixels.insert(pixels.end(), {255, uint8_t(sea ? 20 : 90 + y * 3),
-                                   uint8_t(sea ? 60 + y : 150 + y * 2),
-                                   uint8_t(sea ? 140 + x : 230 - y)});
+      AppendFour(pixels, 255, uint8_t(sea ? 20 : 90 + y * 3),
+                 uint8_t(sea ? 60 + y : 150 + y * 2),
+                 uint8_t(sea ? 140 + x : 230 - y));
     }
   }
   return pixels;
@@ -35,7 +35,7 @@ inline Bytes SampleSun() {
       const double dx = x - 7.5;
       const double dy = y - 7.5;
       const bool inside = std::sqrt(dx * dx + dy * dy) <= 7.0;
-      pixels.insert(pixels.end(), {uint8_t(inside ? 255 : 0), 255, 220, 40});
+      AppendFour(pixels, uint8_t(inside ? 255 : 0), 255, 220, 40);
     }
   }
   return pixels;
