@@ -7,21 +7,34 @@
 
 namespace {
 bool failing = false;
+bool failed = false;
+
+// True once, for the first allocation while failing.
+bool Refuse() {
+  if (!failing) return false;
+  failing = false;
+  failed = true;
+  return true;
+}
 }  // namespace
 
 namespace mirelle::testing {
-FailingAllocations::FailingAllocations() { failing = true; }
-FailingAllocations::~FailingAllocations() { failing = false; }
+FailNextAllocation::FailNextAllocation() {
+  failing = true;
+  failed = false;
+}
+FailNextAllocation::~FailNextAllocation() { failing = false; }
+bool FailNextAllocation::Failed() const { return failed; }
 }  // namespace mirelle::testing
 
 void* operator new(std::size_t size) {
-  if (failing) throw std::bad_alloc();
+  if (Refuse()) throw std::bad_alloc();
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return ::operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (failing) return nullptr;
+  if (Refuse()) return nullptr;
   return std::malloc(size == 0 ? 1 : size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {

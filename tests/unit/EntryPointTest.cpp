@@ -81,8 +81,9 @@ TEST_F(EntryPointTest, AnExhaustedHeapEndsTheCallWithOutOfMemory) {
   ForgetErrorTextStorage();
   int16_t result = 0;
   {
-    testing::FailingAllocations failing;
+    testing::FailNextAllocation failing;
     result = editor.Call(6);
+    EXPECT_TRUE(failing.Failed());
   }
   EXPECT_FALSE(editor.LastCallThrew());
   EXPECT_EQ(result, OutOfMemory);
@@ -99,8 +100,9 @@ TEST_F(EntryPointTest, AFinishingCallThatThrowsStillReleasesTheSuites) {
   editor.ClearReleaseLog();
   int16_t result = 0;
   {
-    testing::FailingAllocations failing;
+    testing::FailNextAllocation failing;
     result = editor.Call(17);  // "file is a newer version" cannot be kept
+    EXPECT_TRUE(failing.Failed());
   }
   EXPECT_FALSE(editor.LastCallThrew());
   EXPECT_EQ(result, OutOfMemory);

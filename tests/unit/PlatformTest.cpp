@@ -12,6 +12,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#undef FindResource  // the platform layer's, not the A/W macro
 #endif
 
 namespace mirelle::platform {
