@@ -26,7 +26,8 @@ Result ReadInt32BE(const HostCallBlock* callBlock, int32_t* value) {
 
 Result WriteBytes(const HostCallBlock* callBlock, int32_t count,
                   const void* buffer) {
-  if (buffer == nullptr) return WriteFailed;
+  // A negative count would send bytes from far past the caller's buffer.
+  if (buffer == nullptr || count < 0) return WriteFailed;
   uint32_t transferred = 0;
   if (!platform::WriteFile(callBlock->fileHandle, buffer, uint32_t(count),
                            &transferred)) {
@@ -43,6 +44,8 @@ Result WriteInt32BE(const HostCallBlock* callBlock, int32_t value) {
 }
 
 bool SetPositionFromStart(const HostCallBlock* callBlock, int32_t offset) {
+  // -1 as unsigned is also the system's failure value: never a position.
+  if (offset < 0) return false;
   return platform::SetFilePosition(callBlock->fileHandle, offset) ==
          uint32_t(offset);
 }
