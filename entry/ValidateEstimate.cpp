@@ -1,4 +1,6 @@
 // ValidateStart and EstimateStart of the save sequence.
+#include <cstdlib>
+
 #include "entry/Handlers.h"
 #include "entry/ModuleState.h"
 
@@ -22,8 +24,14 @@ Result EstimateStart() {
   block->pixelData = nullptr;
   // Saturates instead of wrapping: a wrapped 32-bit product could report a
   // negative or tiny size for a huge image.
-  int64_t bytes = int64_t(block->layerIndex) * block->imageWidth;
-  bytes = bytes * block->imageHeight;
+  int64_t bytes = int64_t(block->layerIndex) * block->imageWidth;  // exact
+  const int64_t height = block->imageHeight;
+  if (bytes != 0 && std::llabs(height) > INT64_MAX / std::llabs(bytes)) {
+    // Even 64 bits would overflow: only the sign of the product matters.
+    bytes = (bytes > 0) == (height > 0) ? INT64_MAX : -1;
+  } else {
+    bytes *= height;
+  }
   const int64_t limit = INT32_MAX / 4;
   if (bytes > limit) {
     bytes = INT32_MAX;
