@@ -20,12 +20,24 @@ TiXmlElement* BuildLayerElement(const LayerRecord& record, TiXmlNode* parent);
 // The printed text of the description of `document`, as the writer stores it.
 std::string PrintDescription(const Document& document);
 
+// Stored blend code -> editor key; codes 5 and 8 are looked up through the
+// action-control suite (acquired on first use; a failure throws SuiteFailure).
 uint32_t BlendCodeToKey(int32_t code);
+// Editor key -> stored blend code; 0 for every key the table does not hold.
 int32_t BlendKeyToCode(uint32_t key);
+
+// The editor's opacity for a stored alpha: alpha x 255 in single precision,
+// truncated toward zero, clamped to 0..255 (NaN gives 255, as the default
+// alpha 1.0 would).
+uint8_t OpacityFromAlpha(float alpha);
+// The "alpha" text for `alpha`: "%g" where that reads back (as the
+// description is read) to the same opacity, else enough digits that it does.
+std::string FormatAlpha(float alpha);
 
 // Four-character code from text ("Nrml" -> 0x4E726D6C).
 constexpr uint32_t FourCharCode(const char (&text)[5]) {
-  return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) |
+  return (uint32_t(uint8_t(text[0])) << 24) |
+         (uint32_t(uint8_t(text[1])) << 16) |
          (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
 }
 

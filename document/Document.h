@@ -8,7 +8,7 @@
 namespace mirelle {
 
 struct LayerRecord {
-  std::string name = "Layer";  // UTF-8
+  std::string name = "Layer";    // UTF-8
   char16_t* wideName = nullptr;  // buffer-suite block, owned by the Document
   bool visible = true;
   float alpha = 1.0f;
@@ -30,7 +30,9 @@ struct Document {
 
 // Appends a copy; the copy shares (and from now on owns) the record's buffers.
 void AppendLayer(Document& document, const LayerRecord& record);
+// The record at `index`, or null when `index` is outside the list.
 LayerRecord* LayerAt(Document& document, int32_t index);
+const LayerRecord* LayerAt(const Document& document, int32_t index);
 int32_t LayerCount(const Document& document);
 // Smallest index above `after` with a non-empty rectangle, else the count.
 int32_t NextFilledLayer(const Document& document, int32_t after);
