@@ -1,0 +1,67 @@
+// Images for the save tests: 8-bit RGBA layers whose samples tell where they
+// are, and the four-character keys of the editor's blend modes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "editor/SaveSession.h"
+
+namespace mirelle::testing {
+
+constexpr uint32_t Key(const char (&text)[5]) {
+  return (uint32_t(uint8_t(text[0])) << 24) |
+         (uint32_t(uint8_t(text[1])) << 16) |
+         (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
+}
+
+// Samples red, green, blue, transparency: (x, y, seed, x + y + seed).
+inline editor::SaveLayer RgbaLayer(int32_t width, int32_t height, uint8_t seed,
+                                   const std::string& name = "Layer") {
+  editor::SaveLayer layer;
+  layer.name = name;
+  layer.samples.reserve(size_t(width) * size_t(height) * 4);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      layer.samples.insert(layer.samples.end(), {uint8_t(x), uint8_t(y), seed,
+                                                 uint8_t(x + y + seed)});
+    }
+  }
+  return layer;
+}
+
+inline editor::SaveImage RgbaImage(int32_t width, int32_t height,
+                                   std::vector<editor::SaveLayer> layers) {
+  editor::SaveImage image;
+  image.mode = 3;
+  image.depth = 8;
+  image.planes = 4;
+  image.transparencyPlane = 3;
+  image.width = width;
+  image.height = height;
+  image.layers = std::move(layers);
+  return image;
+}
+
+// The stored pixel (transparency, red, green, blue) of an RGBA sample set.
+inline std::vector<uint8_t> StoredPixels(const editor::SaveLayer& layer) {
+  std::vector<uint8_t> out;
+  out.reserve(layer.samples.size());
+  for (size_t i = 0; i + 3 < layer.samples.size(); i += 4) {
+    out.insert(out.end(), {layer.samples[i + 3], layer.samples[i],
+                           layer.samples[i + 1], layer.samples[i + 2]});
+  }
+  return out;
+}
+
+// A channel of one value over the whole image.
+inline editor::SaveChannel WholeChannel(int32_t width, int32_t height,
+                                        uint8_t value) {
+  editor::SaveChannel channel;
+  channel.bounds = Rect32{0, 0, height, width};
+  channel.bytes.assign(size_t(width) * size_t(height), value);
+  return channel;
+}
+
+}  // namespace mirelle::testing
