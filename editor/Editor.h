@@ -67,10 +67,17 @@ class Editor {
   int64_t BuffersGranted() const { return buffersGranted_; }
   int64_t BufferRequests() const { return bufferRequests_; }
   // Refuse the k-th buffer request from now on (1 = the next); 0 = never.
-  void RefuseBufferRequest(int64_t k) { refuseBufferAt_ = bufferRequests_ + k; }
-  void RefuseBuffersFrom(int64_t k) { refuseBuffersFrom_ = bufferRequests_ + k; }
+  void RefuseBufferRequest(int64_t k) {
+    refuseBufferAt_ = k == 0 ? 0 : bufferRequests_ + k;
+  }
+  // Refuse every request from the k-th on; 0 = grant again.
+  void RefuseBuffersFrom(int64_t k) {
+    refuseBuffersFrom_ = k == 0 ? 0 : bufferRequests_ + k;
+  }
   // Grant the k-th buffer request with one byte less than asked.
-  void ShrinkBufferRequest(int64_t k) { shrinkBufferAt_ = bufferRequests_ + k; }
+  void ShrinkBufferRequest(int64_t k) {
+    shrinkBufferAt_ = k == 0 ? 0 : bufferRequests_ + k;
+  }
   // Requests above this many bytes are refused (0 = no limit).
   void SetBufferLimit(int64_t bytes) { bufferLimit_ = bytes; }
 
