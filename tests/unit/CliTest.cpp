@@ -60,6 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ArgumentCase{{"info", "a.mirl"}, 0, true, Subcommand::Info},
         ArgumentCase{{"info", "a.mirl", "--json"}, 0, true, Subcommand::Info},
+        // A path that begins with '/' is a path on Windows too.
+        ArgumentCase{{"info", "/tmp/a.mirl"}, 0, true, Subcommand::Info},
+        ArgumentCase{
+            {"flatten", "/a.mirl", "/b.png"}, 0, true, Subcommand::Flatten},
         ArgumentCase{{"export", "a.mirl", "out"}, 0, true, Subcommand::Export},
         ArgumentCase{{"export", "a.mirl", "out", "--layer", "2", "--force"},
                      0,

@@ -69,6 +69,9 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
       "mirelle: inspect, export, flatten and build Mirelle (.mirl) files "
       "with the Mirelle format module, driven as the Velder editor drives it.",
       "mirelle"};
+  // Paths may begin with '/' on every system (Wine passes Unix paths), so
+  // "/x" is never an option; set before the subcommands, which inherit it.
+  app.allow_windows_style_options(false);
   app.require_subcommand(1);
   app.set_version_flag("--version", VersionText(),
                        "Print the version of the tool and the module");

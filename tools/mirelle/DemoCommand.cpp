@@ -42,8 +42,14 @@ int RunDemo(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return ExitRefused;
   }
 
-  const std::vector<std::string> differences =
-      CompareRoundTrip(sample, report.image);
+  std::vector<std::string> differences = CompareRoundTrip(sample, report.image);
+  // Every buffer and handle the module asked for must have gone back.
+  const editor::Editor& editor = session.Editor();
+  out << "editor: " << editor.LiveBuffers() << " buffers and "
+      << editor.LiveHandles() << " handles still held after both sequences\n";
+  if (editor.LiveBuffers() != 0 || editor.LiveHandles() != 0) {
+    differences.push_back("the module left buffers or handles behind");
+  }
   if (differences.empty()) {
     out << "round trip: every layer came back with its name, visibility, "
            "opacity and blend mode\n";

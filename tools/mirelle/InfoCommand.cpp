@@ -27,8 +27,8 @@ int RunInfo(const CommandLine& line, std::ostream& out, std::ostream& err) {
   report.image = editor::OpenImageFile(session.Editor(), line.input);
 
   if (line.json) {
-    out << ReportJson(report).dump(2, ' ', false,
-                                   nlohmann::json::error_handler_t::replace)
+    out << ReportJson(report).dump(
+               2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
         << "\n";
   } else {
     PrintReport(report, out);

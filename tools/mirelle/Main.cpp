@@ -9,8 +9,15 @@
 #include "tools/mirelle/Commands.h"
 #include "tools/mirelle/ExitCodes.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 int main(int argc, char** argv) {
   using namespace mirelle::tool;
+#ifdef _WIN32
+  SetConsoleOutputCP(CP_UTF8);  // layer names are printed as UTF-8
+#endif
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const ParsedArguments parsed = ParseArguments(args, std::cout, std::cerr);
   if (!parsed.proceed) return parsed.exitCode;

@@ -14,9 +14,22 @@ std::string ModeText(int16_t mode) {
 }
 
 std::string Quoted(const std::string& text) {
-  nlohmann::json value = text;
+  nlohmann::ordered_json value = text;
   // JSON quoting shows control characters and quotes of a name unambiguously.
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Characters, not bytes, of a UTF-8 text: what a terminal column counts
+// (near enough; wide scripts take two columns).
+size_t Columns(const std::string& text) {
+  return size_t(std::count_if(text.begin(), text.end(), [](char c) {
+    return (uint8_t(c) & 0xC0) != 0x80;
+  }));
+}
+
+std::string PadRight(const std::string& text, size_t width) {
+  const size_t columns = Columns(text);
+  return columns >= width ? text : text + std::string(width - columns, ' ');
 }
 
 void PrintLayers(const FileReport& report, std::ostream& out) {
@@ -25,16 +38,16 @@ void PrintLayers(const FileReport& report, std::ostream& out) {
   if (layers.empty()) return;
   size_t nameWidth = 4;
   for (const auto& layer : layers) {
-    nameWidth = std::max(nameWidth, Quoted(layer.name).size());
+    nameWidth = std::max(nameWidth, Columns(Quoted(layer.name)));
   }
   out << "    " << std::left << std::setw(4) << "#"
-      << std::setw(int(nameWidth) + 2) << "name" << std::setw(9) << "visible"
+      << PadRight("name", nameWidth + 2) << std::setw(9) << "visible"
       << std::setw(9) << "opacity"
       << "blend\n";
   for (size_t i = 0; i < layers.size(); ++i) {
     const auto& layer = layers[i];
     out << "    " << std::left << std::setw(4) << i
-        << std::setw(int(nameWidth) + 2) << Quoted(layer.name) << std::setw(9)
+        << PadRight(Quoted(layer.name), nameWidth + 2) << std::setw(9)
         << (layer.visible ? "yes" : "no") << std::setw(9) << int(layer.opacity)
         << BlendText(layer.blendKey, report.keys) << "\n";
   }
@@ -117,9 +130,9 @@ void PrintReport(const FileReport& report, std::ostream& out) {
   PrintChunks(report.chunks, out);
 }
 
-nlohmann::json ReportJson(const FileReport& report) {
+nlohmann::ordered_json ReportJson(const FileReport& report) {
   const editor::OpenedImage& image = report.image;
-  nlohmann::json json;
+  nlohmann::ordered_json json;
   json["file"] = report.path;
   json["fileBytes"] = report.fileBytes;
   json["result"] = image.result;
@@ -135,7 +148,7 @@ nlohmann::json ReportJson(const FileReport& report) {
   json["planes"] = image.planes;
   json["transparencyPlane"] = image.transparencyPlane;
   json["profileBytes"] = image.iccProfile.size();
-  json["layers"] = nlohmann::json::array();
+  json["layers"] = nlohmann::ordered_json::array();
   for (size_t i = 0; i < image.layers.size(); ++i) {
     const auto& layer = image.layers[i];
     const auto mode = BlendModeFromKey(layer.blendKey, report.keys);
@@ -148,7 +161,7 @@ nlohmann::json ReportJson(const FileReport& report) {
         {"blendKey", KeyText(layer.blendKey)},
     });
   }
-  json["chunks"] = nlohmann::json::array();
+  json["chunks"] = nlohmann::ordered_json::array();
   for (const ChunkEntry& chunk : report.chunks.chunks) {
     json["chunks"].push_back({{"tag", TagText(chunk.tag)},
                               {"offset", chunk.offset},

@@ -30,6 +30,6 @@ std::string RefusalText(int16_t result, int16_t selector,
 std::string BlendText(uint32_t key, const BlendKeys& keys);
 
 void PrintReport(const FileReport& report, std::ostream& out);
-nlohmann::json ReportJson(const FileReport& report);
+nlohmann::ordered_json ReportJson(const FileReport& report);
 
 }  // namespace mirelle::tool

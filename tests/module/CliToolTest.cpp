@@ -1,0 +1,420 @@
+// The mirelle tool end to end, through the module's entry point as our
+// editor drives it (under Wine: the real MirelleFormat.dll).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "editor/OpenSession.h"
+#include "tests/support/MirelleFileBuilder.h"
+#include "tools/mirelle/Arguments.h"
+#include "tools/mirelle/Commands.h"
+#include "tools/mirelle/ExitCodes.h"
+#include "tools/mirelle/Png.h"
+
+namespace fs = std::filesystem;
+using namespace mirelle::tool;
+using mirelle::testing::Bytes;
+using mirelle::testing::MirelleFileBuilder;
+using nlohmann::json;
+
+namespace {
+
+const std::string SamplePath = MIRELLE_SOURCE_DIR "/examples/sample.mirl";
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Bytes ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            std::streamsize(bytes.size()));
+}
+
+RgbaImage DecodeFile(const fs::path& path) {
+  RgbaImage image;
+  std::string error;
+  EXPECT_TRUE(DecodePng(ReadBytes(path), image, error)) << path << error;
+  return image;
+}
+
+Bytes ArgbToRgba(const Bytes& argb) {
+  Bytes rgba(argb.size());
+  for (size_t i = 0; i + 3 < argb.size(); i += 4) {
+    rgba[i] = argb[i + 1];
+    rgba[i + 1] = argb[i + 2];
+    rgba[i + 2] = argb[i + 3];
+    rgba[i + 3] = argb[i];
+  }
+  return rgba;
+}
+
+class CliToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = fs::temp_directory_path() /
+              (std::string("mirelle-tool-") + test->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // The tool as main() runs it, on these arguments.
+  static Outcome Run(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    Outcome outcome;
+    const ParsedArguments parsed = ParseArguments(args, out, err);
+    outcome.status = parsed.proceed ? RunCommand(parsed.commandLine, out, err)
+                                    : parsed.exitCode;
+    outcome.out = out.str();
+    outcome.err = err.str();
+    return outcome;
+  }
+
+  static json InfoJson(const std::string& path, int expectedStatus) {
+    const Outcome info = Run({"info", path, "--json"});
+    EXPECT_EQ(info.status, expectedStatus) << info.err;
+    return json::parse(info.out);
+  }
+
+  std::string Path(const std::string& name) const {
+    return (folder_ / name).string();
+  }
+
+  // A PNG of `width` x `height` pixels of one RGBA colour.
+  std::string SolidPng(const std::string& name, int32_t width, int32_t height,
+                       Bytes rgba) {
+    Bytes pixels;
+    for (int32_t i = 0; i < width * height; ++i) {
+      pixels.insert(pixels.end(), rgba.begin(), rgba.end());
+    }
+    Bytes png;
+    std::string error;
+    EXPECT_TRUE(
+        EncodePng(width, height, pixels.data(), PixelOrder::Rgba, png, error));
+    WriteBytes(folder_ / name, png);
+    return Path(name);
+  }
+
+  size_t Entries(const fs::path& folder) const {
+    return size_t(std::distance(fs::directory_iterator(folder),
+                                fs::directory_iterator()));
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(CliToolTest, InfoShowsTheExampleInTextAndJson) {
+  const Outcome text = Run({"info", SamplePath});
+  ASSERT_EQ(text.status, ExitSuccess) << text.err;
+  for (const char* part : {"64 x 48, RGB, 8 bits, 4 planes", "\"Sky & Sea\"",
+                           "\"Sun\"", "screen", "multiply", "THMB"}) {
+    EXPECT_NE(text.out.find(part), std::string::npos) << part << text.out;
+  }
+
+  const json info = InfoJson(SamplePath, ExitSuccess);
+  EXPECT_TRUE(info["opened"].get<bool>());
+  EXPECT_EQ(info["width"], 64);
+  EXPECT_EQ(info["height"], 48);
+  EXPECT_GT(info["profileBytes"].get<int>(), 0);
+  ASSERT_EQ(info["layers"].size(), 3u);
+  const struct {
+    const char* name;
+    bool visible;
+    int opacity;
+    const char* blend;
+  } layers[] = {{"Sky & Sea", true, 255, "normal"},
+                {"Sun", true, 204, "screen"},
+                {"Notiz \xC3\xBC"
+                 "ber",
+                 false, 127, "multiply"}};
+  for (size_t i = 0; i < 3; ++i) {
+    const json& layer = info["layers"][i];
+    EXPECT_EQ(layer["name"], layers[i].name);
+    EXPECT_EQ(layer["visible"], layers[i].visible);
+    EXPECT_EQ(layer["opacity"], layers[i].opacity);
+    EXPECT_EQ(layer["blend"], layers[i].blend);
+  }
+  ASSERT_FALSE(info["chunks"].empty());
+  EXPECT_EQ(info["chunks"][0]["tag"], "KNVS");
+  EXPECT_EQ(info["chunks"][0]["offset"], 0);
+  EXPECT_EQ(info["chunks"][1]["offset"], 24);
+}
+
+TEST_F(CliToolTest, InfoOnDamagedAndUnusualFiles) {
+  const Bytes sample = ReadBytes(SamplePath);
+  ASSERT_GT(sample.size(), 200u);
+  // An unknown chunk at the end is listed and passed over.
+  Bytes withUnknown = sample;
+  MirelleFileBuilder extra;
+  extra.Chunk("ABCD", Bytes{1, 2, 3});
+  const Bytes extraBytes = extra.Build();
+  withUnknown.insert(withUnknown.end(), extraBytes.begin(), extraBytes.end());
+  WriteBytes(folder_ / "unknown.mirl", withUnknown);
+  const json unknown = InfoJson(Path("unknown.mirl"), ExitSuccess);
+  EXPECT_EQ(unknown["layers"].size(), 3u);
+  EXPECT_EQ(unknown["chunks"].back()["tag"], "ABCD");
+  EXPECT_EQ(unknown["chunks"].back()["offset"], int64_t(sample.size()));
+
+  struct Damaged {
+    const char* name;
+    Bytes bytes;
+    const char* message;  // the module's message, "" when it gives none
+  };
+  MirelleFileBuilder newer;
+  newer.Header(2, 16, 1, 1);
+  const Damaged cases[] = {
+      {"cut.mirl", Bytes(sample.begin(), sample.begin() + 200), ""},
+      {"magic.mirl", Bytes{'K', 'N', 'V', 'X', 0, 0, 0, 16, 0, 0, 0, 1}, ""},
+      {"newer.mirl", newer.Build(), "file is a newer version"},
+      {"empty.mirl", Bytes{}, ""},
+  };
+  for (const Damaged& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(folder_ / c.name, c.bytes);
+    const json info = InfoJson(Path(c.name), ExitRefused);
+    EXPECT_FALSE(info["opened"].get<bool>());
+    EXPECT_NE(info["result"], 0);
+    if (*c.message != '\0') {
+      EXPECT_EQ(info["message"], c.message);
+    }
+    const Outcome text = Run({"info", Path(c.name)});
+    EXPECT_EQ(text.status, ExitRefused);
+    EXPECT_NE(text.out.find("refused"), std::string::npos) << text.out;
+    EXPECT_NE(text.err.find(c.name), std::string::npos) << text.err;
+  }
+  // The cut file still shows the chunks up to where it ends.
+  const json cut = InfoJson(Path("cut.mirl"), ExitRefused);
+  ASSERT_GE(cut["chunks"].size(), 2u);
+  EXPECT_EQ(cut["chunks"][1]["tag"], "INFO");
+
+  EXPECT_EQ(Run({"info", Path("missing.mirl")}).status, ExitRefused);
+}
+
+TEST_F(CliToolTest, ExportGivesWhatTheOpenSequenceDelivered) {
+  mirelle::editor::Editor editor(mirelle::editor::LoadModule());
+  const mirelle::editor::OpenedImage opened =
+      mirelle::editor::OpenImageFile(editor, SamplePath);
+  ASSERT_EQ(opened.result, 0) << opened.message;
+  ASSERT_EQ(opened.layers.size(), 3u);
+
+  const std::string dir = Path("layers");
+  const Outcome first = Run({"export", SamplePath, dir});
+  ASSERT_EQ(first.status, ExitSuccess) << first.err;
+  const char* const names[] = {"00-Sky_Sea.png", "01-Sun.png",
+                               "02-Notiz_ber.png"};
+  for (size_t i = 0; i < 3; ++i) {
+    const RgbaImage image = DecodeFile(fs::path(dir) / names[i]);
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.height, 48);
+    EXPECT_EQ(image.rgba, ArgbToRgba(opened.layers[i].pixels)) << names[i];
+  }
+  EXPECT_EQ(Entries(dir), 3u);
+
+  // Existing files stay unless --force; one layer alone with --layer.
+  WriteBytes(fs::path(dir) / names[1], Bytes{'x'});
+  const Outcome again = Run({"export", SamplePath, dir});
+  EXPECT_EQ(again.status, ExitCannotWrite);
+  EXPECT_EQ(ReadBytes(fs::path(dir) / names[1]), Bytes{'x'});
+  const Outcome forced =
+      Run({"export", SamplePath, dir, "--layer", "1", "--force"});
+  EXPECT_EQ(forced.status, ExitSuccess) << forced.err;
+  EXPECT_EQ(DecodeFile(fs::path(dir) / names[1]).rgba,
+            ArgbToRgba(opened.layers[1].pixels));
+  EXPECT_EQ(Run({"export", SamplePath, dir, "--layer", "3"}).status, ExitUsage);
+  EXPECT_EQ(Entries(dir), 3u);
+}
+
+TEST_F(CliToolTest, PackThenInfoAndExportGiveEverythingBack) {
+  const std::string a = SolidPng("a.png", 4, 3, {200, 10, 20, 255});
+  const std::string b = SolidPng("b.png", 2, 2, {30, 40, 50, 128});
+  const std::string c = SolidPng("c.png", 3, 3, {0, 255, 0, 77});
+  const std::string out = Path("packed.mirl");
+  const Outcome pack = Run({"pack",
+                            out,
+                            a,
+                            b,
+                            c,
+                            "--name",
+                            "Grund",
+                            "--name",
+                            "Sky & \xC3\xBC",
+                            "--opacity",
+                            "255",
+                            "--opacity",
+                            "128",
+                            "--opacity",
+                            "7",
+                            "--blend",
+                            "normal",
+                            "--blend",
+                            "linear-dodge",
+                            "--blend",
+                            "subtract",
+                            "--hidden",
+                            "1"});
+  ASSERT_EQ(pack.status, ExitSuccess) << pack.err;
+
+  const json info = InfoJson(out, ExitSuccess);
+  EXPECT_EQ(info["width"], 4);
+  EXPECT_EQ(info["height"], 3);
+  ASSERT_EQ(info["layers"].size(), 3u);
+  const struct {
+    const char* name;
+    bool visible;
+    int opacity;
+    const char* blend;
+  } expected[] = {{"Grund", true, 255, "normal"},
+                  {"Sky & \xC3\xBC", false, 128, "linear-dodge"},
+                  {"c", true, 7, "subtract"}};
+  for (size_t i = 0; i < 3; ++i) {
+    const json& layer = info["layers"][i];
+    EXPECT_EQ(layer["name"], expected[i].name);
+    EXPECT_EQ(layer["visible"], expected[i].visible);
+    EXPECT_EQ(layer["opacity"], expected[i].opacity);
+    EXPECT_EQ(layer["blend"], expected[i].blend);
+  }
+
+  const std::string dir = Path("layers");
+  ASSERT_EQ(Run({"export", out, dir}).status, ExitSuccess);
+  // Each input at the top left of the 4 x 3 canvas, transparent elsewhere.
+  const struct {
+    const char* file;
+    int32_t width, height;
+    Bytes rgba;
+  } layers[] = {{"00-Grund.png", 4, 3, {200, 10, 20, 255}},
+                {"01-Sky.png", 2, 2, {30, 40, 50, 128}},
+                {"02-c.png", 3, 3, {0, 255, 0, 77}}};
+  for (const auto& layer : layers) {
+    const RgbaImage image = DecodeFile(fs::path(dir) / layer.file);
+    ASSERT_EQ(image.rgba.size(), 4u * 3u * 4u) << layer.file;
+    for (int32_t y = 0; y < 3; ++y) {
+      for (int32_t x = 0; x < 4; ++x) {
+        const bool inside = x < layer.width && y < layer.height;
+        const uint8_t* pixel = &image.rgba[size_t(y * 4 + x) * 4];
+        EXPECT_EQ(pixel[3], inside ? layer.rgba[3] : 0)
+            << layer.file << " " << x << "," << y;
+        if (inside) {
+          EXPECT_EQ(Bytes(pixel, pixel + 4), layer.rgba) << layer.file;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(CliToolTest, HostileLayerNamesStayInsideTheFolder) {
+  const std::vector<std::string> names = {"../x",
+                                          "/etc/x",
+                                          "a\\b",
+                                          "CON",
+                                          "",
+                                          std::string("\x01\x1F", 2),
+                                          std::string(300, 'n') + "/../../y",
+                                          "C:\\evil"};
+  std::vector<std::string> args = {"pack", Path("names.mirl")};
+  for (size_t i = 0; i < names.size(); ++i) {
+    args.push_back(
+        SolidPng("p" + std::to_string(i) + ".png", 1, 1, {1, 2, 3, 255}));
+  }
+  for (const std::string& name : names) {
+    args.push_back("--name");
+    args.push_back(name);
+  }
+  ASSERT_EQ(Run(args).status, ExitSuccess);
+  const size_t before = Entries(folder_);
+  const fs::path dir = folder_ / "out" / "layers";
+  const Outcome exported = Run({"export", Path("names.mirl"), dir.string()});
+  ASSERT_EQ(exported.status, ExitSuccess) << exported.err;
+  EXPECT_EQ(Entries(dir), names.size());
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string file = entry.path().filename().string();
+    EXPECT_TRUE(entry.is_regular_file()) << file;
+    EXPECT_EQ(file.find_first_not_of(
+                  "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                  "0123456789-_."),
+              std::string::npos)
+        << file;
+    EXPECT_NE(file[0], '.');
+  }
+  EXPECT_EQ(Entries(folder_), before + 1);  // only the new "out" folder
+  EXPECT_FALSE(fs::exists(folder_ / "out" / "x"));
+}
+
+TEST_F(CliToolTest, FlattenAppliesEveryBlendModeThroughTheModule) {
+  // Opaque grey 153 under opaque grey 51 at full opacity; values by hand as
+  // in the unit test of the arithmetic.
+  const std::pair<const char*, uint8_t> cases[] = {
+      {"normal", 51},   {"darken", 51},      {"multiply", 31},
+      {"lighten", 153}, {"screen", 173},     {"linear-dodge", 204},
+      {"overlay", 92},  {"difference", 102}, {"subtract", 102}};
+  const std::string bottom = SolidPng("bottom.png", 2, 1, {153, 153, 153, 255});
+  const std::string top = SolidPng("top.png", 2, 1, {51, 51, 51, 255});
+  const std::string hidden = SolidPng("hidden.png", 2, 1, {0, 0, 255, 255});
+  for (const auto& [mode, value] : cases) {
+    SCOPED_TRACE(mode);
+    const std::string mirl = Path(std::string(mode) + ".mirl");
+    const std::string png = Path(std::string(mode) + ".png");
+    ASSERT_EQ(Run({"pack", mirl, bottom, top, hidden, "--blend", "normal",
+                   "--blend", mode, "--hidden", "2"})
+                  .status,
+              ExitSuccess);
+    const Outcome flatten = Run({"flatten", mirl, png});
+    ASSERT_EQ(flatten.status, ExitSuccess) << flatten.err;
+    const RgbaImage image = DecodeFile(png);
+    EXPECT_EQ(image.rgba,
+              (Bytes{value, value, value, 255, value, value, value, 255}));
+  }
+}
+
+TEST_F(CliToolTest, AFailingWriteLeavesNoOutputAndExistingFilesUntouched) {
+  const std::string png = SolidPng("in.png", 2, 2, {1, 2, 3, 255});
+  // Into a folder that does not exist.
+  EXPECT_EQ(Run({"flatten", SamplePath, Path("no/such/out.png")}).status,
+            ExitCannotWrite);
+  EXPECT_EQ(Run({"pack", Path("no/such/out.mirl"), png}).status,
+            ExitCannotWrite);
+  // Onto existing files without --force.
+  WriteBytes(folder_ / "old.png", Bytes{'o', 'l', 'd'});
+  WriteBytes(folder_ / "old.mirl", Bytes{'o', 'l', 'd'});
+  EXPECT_EQ(Run({"flatten", SamplePath, Path("old.png")}).status,
+            ExitCannotWrite);
+  EXPECT_EQ(Run({"pack", Path("old.mirl"), png}).status, ExitCannotWrite);
+  EXPECT_EQ(ReadBytes(folder_ / "old.png"), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(ReadBytes(folder_ / "old.mirl"), (Bytes{'o', 'l', 'd'}));
+  // A bad input: refused, the existing output untouched even with --force.
+  WriteBytes(folder_ / "bad.png", Bytes{'n', 'o', 'p', 'e'});
+  EXPECT_EQ(Run({"pack", Path("old.mirl"), Path("bad.png"), "--force"}).status,
+            ExitRefused);
+  EXPECT_EQ(
+      Run({"flatten", Path("bad.png"), Path("old.png"), "--force"}).status,
+      ExitRefused);
+  EXPECT_EQ(ReadBytes(folder_ / "old.mirl"), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(ReadBytes(folder_ / "old.png"), (Bytes{'o', 'l', 'd'}));
+  // No temporary files anywhere.
+  EXPECT_EQ(Entries(folder_), 4u);  // in.png, old.png, old.mirl, bad.png
+}
+
+TEST_F(CliToolTest, DemoSavesTheSampleAndReopensItUnchanged) {
+  const Outcome demo = Run({"demo", Path("demo.mirl")});
+  EXPECT_EQ(demo.status, ExitSuccess) << demo.out << demo.err;
+  EXPECT_NE(demo.out.find("round trip: every layer came back"),
+            std::string::npos)
+      << demo.out;
+  EXPECT_NE(demo.out.find("1600 x 666"), std::string::npos) << demo.out;
+  const json info = InfoJson(Path("demo.mirl"), ExitSuccess);
+  EXPECT_EQ(info["layers"].size(), 4u);
+}
+
+}  // namespace
