@@ -27,14 +27,21 @@ done
 need_i386=0
 if ! dpkg --print-foreign-architectures | grep -qx i386; then need_i386=1; fi
 need_src=0
-if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
   need_src=1
 fi
 
 if ((${#missing[@]} || need_i386 || need_src)); then
   cmds=()
   ((need_i386)) && cmds+=("dpkg --add-architecture i386")
-  ((need_src)) && cmds+=("sed -i 's/^Types: deb$/Types: deb deb-src/' /etc/apt/sources.list.d/debian.sources")
+  if ((need_src)); then
+    # Debian 12 keeps its sources in debian.sources; older set-ups in sources.list.
+    if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
+      cmds+=("sed -i 's/^Types: deb$/Types: deb deb-src/' /etc/apt/sources.list.d/debian.sources")
+    else
+      cmds+=("sed -n 's/^deb /deb-src /p' /etc/apt/sources.list > /etc/apt/sources.list.d/mirelle-src.list")
+    fi
+  fi
   cmds+=("apt-get update")
   ((${#missing[@]})) && cmds+=("DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}")
   sudo=""
