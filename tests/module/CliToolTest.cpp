@@ -203,6 +203,28 @@ TEST_F(CliToolTest, InfoOnDamagedAndUnusualFiles) {
   EXPECT_EQ(Run({"info", Path("missing.mirl")}).status, ExitRefused);
 }
 
+TEST_F(CliToolTest, AnUnknownBlendKeyIsShownAndFlattenedAsNormal) {
+  // A layer without "blendmode" reaches the editor with the key 0.
+  MirelleFileBuilder file;
+  file.Header(1, 16, 2, 1)
+      .Info(mirelle::testing::ImageXml(
+          2, 1, {R"(name="plain" visible="true" alpha="1")"}))
+      .Layer(mirelle::testing::SolidPixels(2, 1, 255, 10, 20, 30));
+  WriteBytes(folder_ / "plain.mirl", file.Build());
+  const Outcome text = Run({"info", Path("plain.mirl")});
+  ASSERT_EQ(text.status, ExitSuccess) << text.err;
+  EXPECT_NE(text.out.find("unknown key 0x00000000 (flattened as normal)"),
+            std::string::npos)
+      << text.out;
+  const json info = InfoJson(Path("plain.mirl"), ExitSuccess);
+  EXPECT_EQ(info["layers"][0]["blend"], "unknown");
+  EXPECT_EQ(info["layers"][0]["blendKey"], "0x00000000");
+  ASSERT_EQ(Run({"flatten", Path("plain.mirl"), Path("plain.png")}).status,
+            ExitSuccess);
+  EXPECT_EQ(DecodeFile(Path("plain.png")).rgba,
+            (Bytes{10, 20, 30, 255, 10, 20, 30, 255}));
+}
+
 TEST_F(CliToolTest, ExportGivesWhatTheOpenSequenceDelivered) {
   mirelle::editor::Editor editor(mirelle::editor::LoadModule());
   const mirelle::editor::OpenedImage opened =

@@ -22,7 +22,7 @@ const char* const Footer =
     "Exit status: 0 success; 1 the file is damaged or the module refused it "
     "(its message is printed); 2 usage error; 3 an output could not be "
     "written.\nOutputs are written under a temporary name and renamed into "
-    "place when complete.";
+    "place when complete.\n";
 
 const char* const FlattenFooter =
     "The visible layers are composited with the first layer of the file at "
@@ -32,7 +32,7 @@ const char* const FlattenFooter =
     "Blending Level 1; linear dodge min(1, b + s), subtract max(0, b - s)) "
     "and source-over compositing apply, in floating point, rounded once to "
     "8 bits. A layer whose blend key is none of these is composited as "
-    "normal; info marks it.";
+    "normal; info marks it.\n";
 
 // Each occurrence of a repeatable option takes exactly one value.
 template <typename T>

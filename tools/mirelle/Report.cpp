@@ -4,6 +4,8 @@
 #include <iomanip>
 #include <ostream>
 
+#include "entry/ResultCodes.h"
+
 namespace mirelle::tool {
 namespace {
 
@@ -92,10 +94,35 @@ std::string SelectorName(int16_t selector) {
                          : "selector " + number;
 }
 
+std::string ResultName(int16_t result) {
+  switch (result) {
+    case NoError:
+      return "NoError";
+    case ReadFailed:
+      return "ReadFailed";
+    case WriteFailed:
+      return "WriteFailed";
+    case IoFailed:
+      return "IoFailed";
+    case OutOfMemory:
+      return "OutOfMemory";
+    case BadFile:
+      return "BadFile";
+    case ErrorTextSet:
+      return "ErrorTextSet";
+    case SuiteUnavailable:
+      return "SuiteUnavailable";
+  }
+  return "";
+}
+
 std::string RefusalText(int16_t result, int16_t selector,
                         const std::string& message) {
-  std::string text = message.empty() ? std::string("no message") : message;
+  std::string text =
+      message.empty() ? std::string("the module gave no message") : message;
   text += " (result " + std::to_string(result);
+  const std::string name = ResultName(result);
+  if (!name.empty()) text += " " + name;
   if (selector != 0) text += " at " + SelectorName(selector);
   return text + ")";
 }
@@ -114,11 +141,15 @@ void PrintReport(const FileReport& report, std::ostream& out) {
         << RefusalText(image.result, image.failedSelector, image.message)
         << "\n";
   }
-  out << "  canvas    " << image.width << " x " << image.height << ", "
-      << ModeText(image.mode) << ", " << image.depth << " bits, "
-      << image.planes << " planes";
-  if (image.transparencyPlane != 0) {
-    out << " (transparency plane " << image.transparencyPlane << ")";
+  if (image.mode == 0 && image.width == 0 && image.height == 0) {
+    out << "  canvas    none received";
+  } else {
+    out << "  canvas    " << image.width << " x " << image.height << ", "
+        << ModeText(image.mode) << ", " << image.depth << " bits, "
+        << image.planes << " planes";
+    if (image.transparencyPlane != 0) {
+      out << " (transparency plane " << image.transparencyPlane << ")";
+    }
   }
   out << "\n  profile   ";
   if (image.iccProfile.empty()) {
