@@ -12,6 +12,7 @@
 #include "document/FileIo.h"
 #include "entry/ModuleState.h"
 #include "host/SuiteHolder.h"
+#include "pixels/OwnedBuffer.h"
 #include "platform/Platform.h"
 
 namespace mirelle {
@@ -89,19 +90,18 @@ Result ChunkWalk::ReadInfoChunk() {
     return BadFile;
   }
   // One byte more for the terminating zero; a length of INT32_MAX asks for
-  // a count outside the signed 32-bit range, which is refused.
-  char* text = static_cast<char*>(AllocateBuffer64(int64_t(length) + 1));
-  if (text == nullptr) {
+  // a count outside the signed 32-bit range, which is refused. The text is
+  // released on every way out, also when a suite failure ends the request
+  // while the description is parsed.
+  OwnedBuffer text(AllocateBuffer64(int64_t(length) + 1));
+  if (text.Get() == nullptr) {
     RecordError("not enough memory for xml data");
     return OutOfMemory;
   }
-  if (ReadBytes(m_callBlock, length, text) != NoError) {
-    DisposeBuffer(text);
-    return ReadFailed;
-  }
-  text[length] = '\0';
-  const Result result = ParseInfoText(text, length);
-  DisposeBuffer(text);
+  if (ReadBytes(m_callBlock, length, text.Get()) != NoError) return ReadFailed;
+  text.Bytes()[length] = '\0';
+  const Result result =
+      ParseInfoText(reinterpret_cast<const char*>(text.Bytes()), length);
   m_offset += length;
   return result;
 }
@@ -135,21 +135,20 @@ Result ChunkWalk::ReadLayerChunk() {
   if (ReadInt32BE(m_callBlock, &length) != NoError) return ReadFailed;
   m_offset += 8;
   if (length < 1) return NoError;  // an empty block uses up no layer
-  void* block = AllocateBuffer(length);
-  if (block == nullptr) {
+  OwnedBuffer block(AllocateBuffer(length));
+  if (block.Get() == nullptr) {
     RecordError("not enough memory for compressed layer data");
     return OutOfMemory;
   }
-  const Result read = ReadBytes(m_callBlock, length, block);
+  const Result read = ReadBytes(m_callBlock, length, block.Get());
   m_offset += length;
-  // The k-th block goes to the k-th layer with a non-empty rectangle.
+  // The k-th block goes to the k-th layer with a non-empty rectangle; one
+  // for which no layer is left is released.
   m_cursor = NextFilledLayer(m_document, m_cursor);
   if (LayerRecord* layer = LayerAt(m_document, m_cursor)) {
     // Attached even when the read came short: the document releases it.
-    layer->block = block;
+    layer->block = block.Release();
     layer->blockSize = length;
-  } else {
-    DisposeBuffer(block);  // no layer is left for it
   }
   return read == NoError ? NoError : ReadFailed;
 }

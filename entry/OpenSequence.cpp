@@ -1,5 +1,4 @@
 // The open sequence: ReadStart, the layer requests and ReadFinish.
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -56,18 +55,6 @@ const LayerRecord& RequestedLayer(const HostCallBlock* block) {
   if (document == nullptr) return emptyLayer;
   const LayerRecord* layer = LayerAt(*document, block->layerIndex);
   return layer != nullptr ? *layer : emptyLayer;
-}
-
-// alpha x 255 in single precision, clamped to 0..255, then truncated: a
-// stored alpha outside 0..1 gives an opaque or a transparent layer, not the
-// low 8 bits of a larger number. Not a number counts as opaque, as a
-// description without "alpha" does.
-uint8_t OpacityOf(float alpha) {
-  const float scaled = alpha * 255.0f;
-  if (std::isnan(scaled)) return 255;
-  if (scaled <= 0.0f) return 0;
-  if (scaled >= 255.0f) return 255;
-  return uint8_t(scaled);
 }
 
 }  // namespace
@@ -142,10 +129,15 @@ Result ReadLayerStart() {
   block->hiPlane = int16_t(block->planes - 1);
   block->planeBytes = 1;
   block->colBytes = BytesPerPixel;
-  block->rowBytes = block->imageWidth * BytesPerPixel;
+  // A 32-bit product, as the editor reads it; computed unsigned so that a
+  // width beyond the canvas limit wraps instead of overflowing.
+  block->rowBytes =
+      int32_t(uint32_t(block->imageWidth) * uint32_t(BytesPerPixel));
 
   const LayerRecord& layer = RequestedLayer(block);
-  block->layerOpacity = OpacityOf(layer.alpha);
+  // Clamped to 0..255 before truncation: a stored alpha outside 0..1 gives
+  // an opaque or a transparent layer, not the low 8 bits of a larger number.
+  block->layerOpacity = OpacityFromAlpha(layer.alpha);
   block->layerVisible = layer.visible ? 1 : 0;
   block->layerBlendKey = uint32_t(layer.blendMode);
   block->layerName = layer.wideName;  // stays owned by the document

@@ -10,6 +10,7 @@
 
 #include "entry/ModuleState.h"
 #include "host/SuiteHolder.h"
+#include "pixels/OwnedBuffer.h"
 
 namespace mirelle {
 namespace {
@@ -146,16 +147,16 @@ void* ExpandLayerToCanvas(const LayerRecord& layer, int32_t canvasWidth,
   const int64_t canvasBytes = canvasWidth < 0 || canvasHeight < 0
                                   ? -1
                                   : int64_t(canvasWidth) * canvasHeight * 4;
-  void* canvas = AllocateBuffer64(canvasBytes);
-  if (canvas == nullptr) {
+  OwnedBuffer canvas(AllocateBuffer64(canvasBytes));
+  if (canvas.Get() == nullptr) {
     RecordError("not enough memory for layer data");
     return nullptr;
   }
-  std::memset(canvas, 0, size_t(canvasBytes));
+  std::memset(canvas.Get(), 0, size_t(canvasBytes));
   if (layer.block != nullptr) {
-    PlaceLayer(layer, static_cast<uint8_t*>(canvas), canvasWidth, canvasHeight);
+    PlaceLayer(layer, canvas.Bytes(), canvasWidth, canvasHeight);
   }
-  return canvas;
+  return canvas.Release();
 }
 
 }  // namespace mirelle
