@@ -155,6 +155,24 @@ TEST_F(SuiteHolderTest, TheFourSuitesReachTheEditorsEntries) {
   EXPECT_EQ(ColorSpaces().convert8(ColorSpaceRgb, 0, gray, 1), 0);
 }
 
+TEST_F(SuiteHolderTest, UnloadReleasesWhatIsStillHeld) {
+  SuiteAccessTable* access = editor.Block().suiteAccess;
+  editor.ClearReleaseLog();
+  {
+    ModuleState unloading;  // as the module's own state at unload
+    unloading.suiteAccess = access;
+    for (SuiteIndex i : {SuiteColorSpace, SuiteBuffer}) {
+      SuiteHolder& holder = unloading.suites[i];
+      ASSERT_EQ(
+          access->acquireSuite(holder.name, holder.version, &holder.table), 0);
+    }
+    ASSERT_EQ(editor.SuitesHeld(), 2);
+  }
+  EXPECT_EQ(editor.ReleaseLog(),
+            (std::vector<std::string>{bufferName, colorName}));
+  EXPECT_EQ(editor.SuitesHeld(), 0);
+}
+
 // ---- the module's allocator -----------------------------------------------
 
 TEST_F(SuiteHolderTest, AllocateBufferGivesExactlyTheAskedSize) {
