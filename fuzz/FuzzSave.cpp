@@ -136,7 +136,8 @@ void CheckReopened(const editor::SaveImage& image,
                  saved.name.c_str());
     }
     FUZZ_CHECK(back.visible == saved.visible, "layer %zu: visibility", i);
-    FUZZ_CHECK(back.opacity == fuzz::ReopenedOpacity(saved.opacity),
+    // The description keeps every opacity exactly.
+    FUZZ_CHECK(back.opacity == saved.opacity,
                "layer %zu: opacity %d came back as %d", i, saved.opacity,
                back.opacity);
     const uint32_t key =

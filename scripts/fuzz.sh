@@ -5,16 +5,49 @@
 # a crash, a leak, a sanitizer report or a failed check; the reproducing
 # input is left in build/fuzz-runs/<target>/.
 #
-#   scripts/fuzz.sh [SECONDS]      the short runs
-#   scripts/fuzz.sh --make-corpus  rewrites fuzz/corpus/ from the tests' files
+#   scripts/fuzz.sh [SECONDS]          the short runs
+#   scripts/fuzz.sh --long TARGET RUNS one target for RUNS executions, in
+#                                      build/fuzz-long/TARGET (the long runs
+#                                      of docs/ROBUSTNESS.md)
+#   scripts/fuzz.sh --make-corpus      rewrites fuzz/corpus/ from the tests'
+#                                      files
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bin="$here/build/fuzz/bin"
 runs="$here/build/fuzz-runs"
 
+# The options of every run; a dictionary where the target has one.
+run_options() {
+  local name="$1" work="$2"
+  options=(-timeout=30 -rss_limit_mb=4096 -print_final_stats=1
+           -artifact_prefix="$work/")
+  if [[ -f "$here/fuzz/dict/$name.dict" ]]; then
+    options+=(-dict="$here/fuzz/dict/$name.dict")
+  fi
+}
+
+fresh_corpus() {
+  local name="$1" work="$2"
+  rm -rf "$work"
+  mkdir -p "$work/corpus"
+  if [[ -d "$here/fuzz/corpus/$name" ]]; then
+    cp -r "$here/fuzz/corpus/$name/." "$work/corpus/"
+  fi
+}
+
 if [[ "${1:-}" == "--make-corpus" ]]; then
   "$bin/fuzz_make_corpus" "$here/fuzz/corpus"
   exit 0
+fi
+if [[ "${1:-}" == "--long" ]]; then
+  name="$2"
+  work="$here/build/fuzz-long/$name"
+  fresh_corpus "$name" "$work"
+  run_options "$name" "$work"
+  cd "$work"
+  ASAN_OPTIONS=detect_leaks=1 "$bin/$name" "${options[@]}" -runs="$3" corpus \
+    2>&1 | tee "$work/log" | grep -E '^#[0-9]+ *(pulse|DONE)|ERROR|FUZZ CHECK|stat::' || true
+  exit "${PIPESTATUS[0]}"
 fi
 seconds="${1:-60}"
 
@@ -32,18 +65,11 @@ fi
 pids=()
 for name in "${targets[@]}"; do
   work="$runs/$name"
-  rm -rf "$work"
-  mkdir -p "$work/corpus"
-  if [[ -d "$here/fuzz/corpus/$name" ]]; then
-    cp -r "$here/fuzz/corpus/$name/." "$work/corpus/"
-  fi
-  options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096
-           -print_final_stats=1 -artifact_prefix="$work/")
-  if [[ -f "$here/fuzz/dict/$name.dict" ]]; then
-    options+=(-dict="$here/fuzz/dict/$name.dict")
-  fi
+  fresh_corpus "$name" "$work"
+  run_options "$name" "$work"
   ( cd "$work" && ASAN_OPTIONS=detect_leaks=1 \
-      "$bin/$name" "${options[@]}" corpus >"$work/log" 2>&1 ) &
+      "$bin/$name" "${options[@]}" -max_total_time="$seconds" corpus \
+      >"$work/log" 2>&1 ) &
   pids+=($!)
 done
 

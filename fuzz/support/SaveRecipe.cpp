@@ -1,7 +1,6 @@
 #include "fuzz/support/SaveRecipe.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace mirelle::fuzz {
@@ -258,16 +257,6 @@ void StoredSize(int32_t width, int32_t height, int32_t* storedWidth,
     *storedWidth = int32_t(float(width) * f);
     *storedHeight = int32_t(float(height) * f);
   }
-}
-
-uint8_t ReopenedOpacity(uint8_t opacity) {
-  const float alpha = float(opacity) / 255.0f;
-  char text[256];
-  std::snprintf(text, sizeof text, "%g", double(alpha));
-  double back = 1.0;
-  std::sscanf(text, "%lf", &back);
-  const float read = float(back);
-  return uint8_t(int32_t(read * 255.0f));
 }
 
 uint32_t ReopenedBlendKey(uint32_t key, uint32_t linearDodge,

@@ -131,9 +131,6 @@ std::string LayerName(const LayerRecipe& layer);
 // The stored size after the 1600-pixel limit, computed as the module must.
 void StoredSize(int32_t width, int32_t height, int32_t* storedWidth,
                 int32_t* storedHeight);
-// The opacity a reopened file gives for a saved one (alpha = opacity / 255,
-// printed with %g, read with %lf, times 255, truncated).
-uint8_t ReopenedOpacity(uint8_t opacity);
 // The key a reopened file gives for a saved key.
 uint32_t ReopenedBlendKey(uint32_t key, uint32_t linearDodge,
                           uint32_t blendSubtraction);

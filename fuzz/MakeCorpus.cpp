@@ -1,0 +1,260 @@
+// Writes the seed corpora: fuzz/corpus/fuzz_open (the example file, the
+// tests' data files, the tests' hand-built edge cases, files saved through
+// the module), fuzz/corpus/fuzz_description (the INFO texts of those files)
+// and fuzz/corpus/fuzz_save (recipes of the documents the save tests use).
+// Run by `scripts/fuzz.sh --make-corpus`; the output is committed.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "editor/Editor.h"
+#include "editor/EditorFile.h"
+#include "editor/SaveSession.h"
+#include "fuzz/support/SaveRecipe.h"
+#include "tests/support/MirelleFileBuilder.h"
+#include "tests/support/SampleFile.h"
+
+using namespace mirelle;
+using testing::Bytes;
+using testing::ImageXml;
+using testing::MirelleFileBuilder;
+
+namespace {
+
+void Write(const std::string& dir, const std::string& name,
+           const Bytes& bytes) {
+  mkdir(dir.c_str(), 0755);
+  if (!editor::WriteWholeFile(dir + "/" + name, bytes)) {
+    std::fprintf(stderr, "cannot write %s/%s\n", dir.c_str(), name.c_str());
+    std::exit(1);
+  }
+}
+
+int32_t BigEndian(const uint8_t* p) {
+  return int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) |
+                 (uint32_t(p[2]) << 8) | uint32_t(p[3]));
+}
+
+// The bodies of the INFO chunks of a well-formed file.
+std::vector<Bytes> InfoTexts(const Bytes& file) {
+  std::vector<Bytes> texts;
+  size_t at = 24;
+  while (at + 8 <= file.size()) {
+    const int32_t length = BigEndian(&file[at + 4]);
+    const bool info = std::string(file.begin() + long(at),
+                                  file.begin() + long(at) + 4) == "INFO";
+    at += 8;
+    if (length < 0 || at + size_t(length) > file.size()) break;
+    if (info)
+      texts.emplace_back(file.begin() + long(at),
+                         file.begin() + long(at) + length);
+    at += size_t(length);
+  }
+  return texts;
+}
+
+// Edge cases of the container the tests build by hand, small.
+std::vector<std::pair<std::string, Bytes>> EdgeFiles() {
+  const Bytes tiny = testing::PatternPixels(4, 3, 7);
+  const std::string twoLayers = ImageXml(
+      4, 3,
+      {R"(name="a" visible="true" alpha="1" blendmode="0")",
+       R"(name="b &amp; c" visible="false" alpha="0.5" blendmode="2" x="1" y="1" width="2" height="2")"});
+  std::vector<std::pair<std::string, Bytes>> files;
+  files.push_back({"header-only", MirelleFileBuilder().Header().Build()});
+  files.push_back(
+      {"twelve-bytes",
+       MirelleFileBuilder().Tag("KNVS").Int32(16).Int32(1).Build()});
+  files.push_back({"newer-version",
+                   MirelleFileBuilder().Header(2).Info(twoLayers).Build()});
+  files.push_back(
+      {"two-layers", MirelleFileBuilder()
+                         .Header(1, 16, 4, 3)
+                         .Info(twoLayers)
+                         .Layer(tiny)
+                         .Layer(testing::SolidPixels(2, 2, 128, 1, 2, 3))
+                         .Build()});
+  files.push_back({"layer-before-info", MirelleFileBuilder()
+                                            .Header()
+                                            .Layer(tiny)
+                                            .Info(twoLayers)
+                                            .Layer(tiny)
+                                            .Build()});
+  files.push_back({"skipped-chunks", MirelleFileBuilder()
+                                         .Header(1, 100)
+                                         .Chunk("SELE", Bytes(9, 1))
+                                         .Info(twoLayers)
+                                         .Chunk("THMB", Bytes(5, 2))
+                                         .ChunkClaiming("LAYR", 0)
+                                         .Layer(tiny)
+                                         .Chunk("ABCD", Bytes(3, 3))
+                                         .Build()});
+  files.push_back({"two-infos", MirelleFileBuilder()
+                                    .Header()
+                                    .Info(twoLayers)
+                                    .Info(ImageXml(4, 3, {R"(name="third")"}))
+                                    .Layer(tiny)
+                                    .Layer(tiny)
+                                    .Layer(tiny)
+                                    .Build()});
+  files.push_back({"rectangles-outside",
+                   MirelleFileBuilder()
+                       .Header()
+                       .Info(ImageXml(4, 3,
+                                      {R"(x="-2" y="1" width="4" height="3")",
+                                       R"(x="3" y="2" width="5" height="5")"}))
+                       .Layer(tiny)
+                       .Layer(testing::PatternPixels(5, 5, 1))
+                       .Build()});
+  files.push_back(
+      {"damaged-block", MirelleFileBuilder()
+                            .Header()
+                            .Info(ImageXml(4, 3, {"", ""}))
+                            .Chunk("LAYR", Bytes{0x78, 0x9c, 1, 2, 3})
+                            .Chunk("LAYR", Bytes{0x78})
+                            .Build()});
+  files.push_back(
+      {"length-past-end", MirelleFileBuilder()
+                              .Header()
+                              .Info(ImageXml(4, 3, {""}))
+                              .ChunkClaiming("LAYR", 1000, Bytes(10, 0))
+                              .Build()});
+  files.push_back(
+      {"declaration-utf8",
+       MirelleFileBuilder()
+           .Header()
+           .Info("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- c -->\n" +
+                 ImageXml(2, 2, {R"(name="&#xFC;&#x1F600;&#9;")"}))
+           .Build()});
+  return files;
+}
+
+// Documents like those of the save tests: each mode and depth, small and
+// thin images above the size limit, masks, skipped layers, refusals.
+std::vector<std::pair<std::string, fuzz::SaveRecipe>> Recipes() {
+  std::vector<std::pair<std::string, fuzz::SaveRecipe>> recipes;
+  auto layer = [](int pattern, int blend, uint32_t opacity) {
+    fuzz::LayerRecipe l;
+    l.namePieceCount = 2;
+    l.namePieces = {0, 14};
+    l.pattern = pattern;
+    l.blend = blend;
+    l.opacity = opacity;
+    l.seed = uint32_t(pattern * 977 + blend);
+    return l;
+  };
+  fuzz::SaveRecipe rgba;
+  rgba.shape = 0;
+  rgba.sizeA = 7;
+  rgba.sizeB = 4;
+  rgba.layerCount = 3;
+  rgba.layers = {layer(1, 0, 255), layer(3, 2, 128), layer(2, 5, 3)};
+  recipes.push_back({"rgba8-three-layers", rgba});
+
+  const char* modeNames[] = {"rgb",  "rgb", "rgb", "rgb",  "gray",
+                             "cmyk", "lab", "hsl", "multi"};
+  for (int mode : {4, 5, 6, 7, 8}) {
+    for (int depth : {0, 2, 3}) {
+      fuzz::SaveRecipe r;
+      r.shape = 3;
+      r.sizeA = 20 + uint32_t(mode);
+      r.sizeB = 9;
+      r.mode = mode;
+      r.depth = depth;
+      r.transparency = mode % 2;
+      r.layerCount = 1;
+      r.layers = {layer(mode % 4, mode, 200)};
+      recipes.push_back(
+          {std::string(modeNames[mode]) + "-depth" + std::to_string(depth), r});
+    }
+  }
+  fuzz::SaveRecipe masked = rgba;
+  masked.layers[0].mask.present = 0;
+  masked.layers[1].transparency.present = 0;
+  masked.layers[1].transparency.boundsKind = 2;
+  masked.layers[1].transparency.rows = 2;
+  masked.layers[1].transparency.columns = 3;
+  masked.layers[2].skip = 0;
+  recipes.push_back({"masks-and-skip", masked});
+
+  fuzz::SaveRecipe noEntries = rgba;
+  noEntries.noEntries = 0;
+  noEntries.documentTransparency.present = 0;
+  recipes.push_back({"document-transparency", noEntries});
+
+  fuzz::SaveRecipe wide = rgba;
+  wide.shape = 6;
+  wide.sizeA = 648;  // 2249 x 1
+  wide.sizeB = 0;
+  recipes.push_back({"wide-thin", wide});
+  fuzz::SaveRecipe tall = rgba;
+  tall.shape = 7;
+  tall.sizeA = 399;  // 4 x 2000
+  tall.sizeB = 3;
+  tall.layerCount = 1;
+  tall.layers.resize(1);
+  recipes.push_back({"tall-thin", tall});
+
+  for (int fault : {0, 1, 2, 3, 4, 5, 6, 7}) {
+    fuzz::SaveRecipe r = rgba;
+    r.mode = fault % 2 ? 5 : 0;
+    r.fault = fault;
+    r.faultAt = uint32_t(fault * 3 + 1);
+    recipes.push_back({"fault" + std::to_string(fault), r});
+  }
+  return recipes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
+    return 2;
+  }
+  const std::string root = argv[1];
+  mkdir(root.c_str(), 0755);
+  const std::string openDir = root + "/fuzz_open";
+  const std::string descriptionDir = root + "/fuzz_description";
+  const std::string saveDir = root + "/fuzz_save";
+
+  std::vector<std::pair<std::string, Bytes>> files = EdgeFiles();
+  files.push_back({"sample", testing::SampleFileBytes()});
+  if (DIR* dir = opendir(MIRELLE_TEST_DATA)) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() > 5 && name.substr(name.size() - 5) == ".mirl") {
+        Bytes bytes =
+            editor::ReadWholeFile(std::string(MIRELLE_TEST_DATA) + "/" + name);
+        if (bytes.size() <= 64 * 1024)
+          files.push_back({name.substr(0, name.size() - 5), bytes});
+      }
+    }
+    closedir(dir);
+  }
+  // Files saved through the module from the save recipes without refusals.
+  for (const auto& [name, recipe] : Recipes()) {
+    Write(saveDir, name, fuzz::EncodeRecipe(recipe));
+    if (recipe.fault < fuzz::NoFault) continue;
+    editor::Editor editor(editor::LoadModule());
+    editor::SaveOutcome outcome;
+    Bytes bytes = editor::SaveImageBytes(
+        editor, fuzz::BuildImage(recipe, editor), &outcome);
+    if (outcome.result == 0 && bytes.size() <= 64 * 1024) {
+      files.push_back({"saved-" + name, bytes});
+    }
+  }
+  int texts = 0;
+  for (const auto& [name, bytes] : files) {
+    Write(openDir, name, bytes);
+    for (const Bytes& text : InfoTexts(bytes)) {
+      Write(descriptionDir, name + "-" + std::to_string(texts++), text);
+    }
+  }
+  std::printf("corpus: %zu files, %d descriptions, %zu save recipes in %s\n",
+              files.size(), texts, Recipes().size(), root.c_str());
+  return 0;
+}
