@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -146,7 +147,7 @@ TEST(CliPng, EncodesBothPixelOrdersAndDecodesThemBack) {
                       10,  20, 30, 40,  50, 60,  70, 80,  90, 100, 110, 255};
   Bytes argb;
   for (size_t i = 0; i < rgba.size(); i += 4) {
-    argb.insert(argb.end(), {rgba[i + 3], rgba[i], rgba[i + 1], rgba[i + 2]});
+    for (size_t k : {3, 0, 1, 2}) argb.push_back(rgba[i + k]);
   }
   for (const auto& [order, pixels] :
        {std::pair{PixelOrder::Rgba, rgba}, std::pair{PixelOrder::Argb, argb}}) {
@@ -163,17 +164,18 @@ TEST(CliPng, EncodesBothPixelOrdersAndDecodesThemBack) {
 
 // A PNG file made by hand, to reach colour types our encoder never writes.
 Bytes Chunk(const char* type, const Bytes& data) {
-  Bytes chunk;
-  const uint32_t length = uint32_t(data.size());
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    chunk.push_back(uint8_t(length >> shift));
-  }
-  chunk.insert(chunk.end(), type, type + 4);
-  chunk.insert(chunk.end(), data.begin(), data.end());
-  uLong crc = crc32(0, chunk.data() + 4, uInt(4 + data.size()));
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    chunk.push_back(uint8_t(crc >> shift));
-  }
+  // Sized up front and filled by index: GCC 12 warns falsely about
+  // inserting into a vector grown by push_back at -O3.
+  Bytes chunk(4 + 4 + data.size() + 4);
+  auto put = [&chunk](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+      chunk[at + size_t(i)] = uint8_t(value >> (24 - 8 * i));
+  };
+  put(0, uint32_t(data.size()));
+  std::copy(type, type + 4, chunk.begin() + 4);
+  std::copy(data.begin(), data.end(), chunk.begin() + 8);
+  put(8 + data.size(),
+      uint32_t(crc32(0, chunk.data() + 4, uInt(4 + data.size()))));
   return chunk;
 }
 
@@ -191,7 +193,11 @@ Bytes HandmadePng(uint32_t width, uint8_t bitDepth, uint8_t colourType,
   Bytes header;
   PutBe32(header, width);
   PutBe32(header, height);
-  header.insert(header.end(), {bitDepth, colourType, 0, 0, 0});
+  // (push_back: GCC 12 warns falsely about inserting short lists at -O3.)
+  for (uint8_t byte :
+       {bitDepth, colourType, uint8_t(0), uint8_t(0), uint8_t(0)}) {
+    header.push_back(byte);
+  }
   Bytes scanline = {0};  // filter type none
   scanline.insert(scanline.end(), row.begin(), row.end());
   Bytes packed(compressBound(uLong(scanline.size())));
@@ -403,7 +409,7 @@ TEST(CliChunks, ListsEveryChunkInFileOrderAndWhereTheFileEnds) {
   EXPECT_EQ(listing.trailingBytes, 0);
 
   // Three bytes too few for a chunk; then a body cut short.
-  file.insert(file.end(), {1, 2, 3});
+  for (uint8_t byte : {1, 2, 3}) file.push_back(byte);
   EXPECT_EQ(ListChunks(file).trailingBytes, 3);
   file.resize(file.size() - 3);
   const Bytes cut = ChunkBytes("LAYR", 1000, 10);
