@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,11 +38,10 @@ const char* const NamedEntities[] = {"&amp;", "&lt;", "&gt;", "&quot;",
 // process's locale, as the parser calls them.
 class Walker {
  public:
-  Walker(const char* text, size_t length, Encoding afterDeclaration,
-         int32_t stopDepth, int32_t stopAttributes)
+  Walker(const char* text, size_t length, int32_t stopDepth,
+         int32_t stopAttributes)
       : text_(text),
         length_(length),
-        afterDeclaration_(afterDeclaration),
         stopDepth_(stopDepth),
         stopAttributes_(stopAttributes) {}
 
@@ -54,18 +54,19 @@ class Walker {
     while (p != Null && At(p) != 0) {
       const Node node = Identify(p);
       if (node == Node::None) break;
-      p = ParseNode(node, p);
-      if (encoding_ == Encoding::Unknown && node == Node::Declaration) {
-        // The declaration's encoding decides; the caller walks both ways.
-        encoding_ = afterDeclaration_;
-        switchedEncoding_ = true;
+      if (node == Node::Declaration) {
+        // The first declaration's encoding decides how the rest is read.
+        std::string declared;
+        p = ParseDeclaration(p, &declared);
+        if (encoding_ == Encoding::Unknown)
+          encoding_ = DeclaredEncoding(declared);
+      } else {
+        p = ParseNode(node, p);
       }
       p = SkipWhiteSpace(p);
     }
     return shape_;
   }
-
-  bool SwitchedEncoding() const { return switchedEncoding_; }
 
  private:
   // The byte at p; the parser sees a zero byte at the end of the text.
@@ -81,10 +82,29 @@ class Walker {
     return c < 127 ? std::isalnum(c) : 1;
   }
   // The parser lowers the plain (signed) char, so the same is done here.
-  int ToLower(unsigned char c) const {
+  static int ToLower(unsigned char c, Encoding encoding) {
     const int v = static_cast<char>(c);
-    if (encoding_ == Encoding::Utf8) return v < 128 ? std::tolower(v) : v;
+    if (encoding == Encoding::Utf8) return v < 128 ? std::tolower(v) : v;
     return std::tolower(v);
+  }
+  int ToLower(unsigned char c) const { return ToLower(c, encoding_); }
+
+  // TiXmlDocument::Parse's reading of the declared encoding, a text up to
+  // its first zero byte compared with the parser's case-blind prefix test.
+  static Encoding DeclaredEncoding(const std::string& declared) {
+    const char* text = declared.c_str();
+    if (*text == 0) return Encoding::Utf8;
+    for (const char* name : {"UTF-8", "UTF8"}) {
+      const char* q = text;
+      const char* tag = name;
+      while (*q != 0 && *tag != 0 &&
+             ToLower(static_cast<unsigned char>(*q), Encoding::Unknown) ==
+                 ToLower(static_cast<unsigned char>(*tag), Encoding::Unknown)) {
+        ++q, ++tag;
+      }
+      if (*tag == 0) return Encoding::Utf8;
+    }
+    return Encoding::Legacy;
   }
 
   bool StringEqual(size_t p, const char* tag, bool ignoreCase) const {
@@ -134,31 +154,54 @@ class Walker {
     return p;
   }
 
-  size_t GetEntity(size_t p) const {
+  // `decoded`, when given, receives the characters read (byte-wise reading
+  // only: it serves the declaration, which is read before any encoding).
+  size_t GetEntity(size_t p, std::string* decoded) const {
     if (At(p + 1) == '#' && At(p + 2) != 0) {
       const bool hex = At(p + 2) == 'x';
       if (hex && At(p + 3) == 0) return Null;
       size_t end = p + (hex ? 3 : 2);
       while (At(end) != 0 && At(end) != ';') ++end;
       if (At(end) == 0) return Null;
-      // Back from the ';' to the 'x' or '#': digits only.
+      // Back from the ';' to the 'x' or '#': digits only. The parser keeps
+      // the low byte of the number, which wrapping does not change.
+      uint32_t value = 0;
+      uint32_t weight = 1;
       for (size_t q = end - 1; At(q) != (hex ? 'x' : '#'); --q) {
         const unsigned char c = At(q);
-        const bool digit = c >= '0' && c <= '9';
-        const bool hexLetter = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!digit && !(hex && hexLetter)) return Null;
+        uint32_t digit;
+        if (c >= '0' && c <= '9') {
+          digit = c - '0';
+        } else if (hex && c >= 'a' && c <= 'f') {
+          digit = c - 'a' + 10;
+        } else if (hex && c >= 'A' && c <= 'F') {
+          digit = c - 'A' + 10;
+        } else {
+          return Null;
+        }
+        value += weight * digit;
+        weight *= hex ? 16 : 10;
       }
+      if (decoded != nullptr) decoded->push_back(char(value & 0xFF));
       return end + 1;
     }
-    for (const char* entity : NamedEntities) {
-      if (StringEqual(p, entity, false)) return p + std::strlen(entity);
+    static const char replacements[] = {'&', '<', '>', '"', '\''};
+    for (size_t i = 0; i < 5; ++i) {
+      if (StringEqual(p, NamedEntities[i], false)) {
+        if (decoded != nullptr) decoded->push_back(replacements[i]);
+        return p + std::strlen(NamedEntities[i]);
+      }
     }
-    return p + 1;
+    return p + 1;  // an '&' of no reference: the parser drops it
   }
 
-  size_t GetChar(size_t p) {
+  size_t GetChar(size_t p, std::string* decoded) {
     const size_t length = encoding_ == Encoding::Utf8 ? Utf8Length(At(p)) : 1;
-    if (length == 1) return At(p) == '&' ? GetEntity(p) : p + 1;
+    if (length == 1) {
+      if (At(p) == '&') return GetEntity(p, decoded);
+      if (decoded != nullptr) decoded->push_back(char(At(p)));
+      return p + 1;
+    }
     // The parser steps over the whole character even when the text ends
     // inside it, and then reads beyond the terminating zero.
     if (p + length > length_) {
@@ -168,15 +211,16 @@ class Walker {
     return p + length;
   }
 
-  size_t ReadText(size_t p, bool trimWhiteSpace, const char* endTag) {
+  size_t ReadText(size_t p, bool trimWhiteSpace, const char* endTag,
+                  std::string* decoded = nullptr) {
     if (!trimWhiteSpace || !TiXmlBase::IsWhiteSpaceCondensed()) {
       while (p != Null && At(p) != 0 && !StringEqual(p, endTag, false)) {
-        p = GetChar(p);
+        p = GetChar(p, decoded);
       }
     } else {
       p = SkipWhiteSpace(p);
       while (p != Null && At(p) != 0 && !StringEqual(p, endTag, false)) {
-        p = IsWhiteSpace(At(p)) ? p + 1 : GetChar(p);
+        p = IsWhiteSpace(At(p)) ? p + 1 : GetChar(p, decoded);
       }
     }
     if (p != Null && At(p) != 0) p += std::strlen(endTag);
@@ -196,8 +240,10 @@ class Walker {
 
   size_t ParseNode(Node node, size_t p) {
     switch (node) {
-      case Node::Declaration:
-        return ParseDeclaration(p);
+      case Node::Declaration: {
+        std::string encoding;
+        return ParseDeclaration(p, &encoding);
+      }
       case Node::Comment:
         return ParseComment(p);
       case Node::Cdata:
@@ -212,8 +258,10 @@ class Walker {
     return Null;
   }
 
-  // TiXmlAttribute::Parse; `name` receives the attribute's name.
-  size_t ParseAttribute(size_t p, std::pair<size_t, size_t>* name) {
+  // TiXmlAttribute::Parse; `name` receives the attribute's name and
+  // `value`, when given, its quoted value.
+  size_t ParseAttribute(size_t p, std::pair<size_t, size_t>* name,
+                        std::string* value = nullptr) {
     p = SkipWhiteSpace(p);
     if (p == Null || At(p) == 0) return Null;
     const size_t start = p;
@@ -224,16 +272,18 @@ class Walker {
     if (p == Null || At(p) != '=') return Null;
     p = SkipWhiteSpace(p + 1);
     if (p == Null || At(p) == 0) return Null;
-    if (At(p) == '\'') return ReadText(p + 1, false, "'");
-    if (At(p) == '"') return ReadText(p + 1, false, "\"");
+    if (At(p) == '\'') return ReadText(p + 1, false, "'", value);
+    if (At(p) == '"') return ReadText(p + 1, false, "\"", value);
     while (At(p) != 0 && !IsWhiteSpace(At(p)) && At(p) != '/' && At(p) != '>') {
       if (At(p) == '\'' || At(p) == '"') return Null;
+      if (value != nullptr) value->push_back(char(At(p)));
       ++p;
     }
     return p;
   }
 
-  size_t ParseDeclaration(size_t p) {
+  // TiXmlDeclaration::Parse; `encoding` receives the declared encoding.
+  size_t ParseDeclaration(size_t p, std::string* encoding) {
     p = SkipWhiteSpace(p);
     if (p == Null || !StringEqual(p, "<?xml", true)) return Null;
     p += 5;
@@ -241,10 +291,13 @@ class Walker {
       if (At(p) == '>') return p + 1;
       p = SkipWhiteSpace(p);
       if (p == Null || At(p) == 0) break;
-      if (StringEqual(p, "version", true) || StringEqual(p, "encoding", true) ||
+      std::pair<size_t, size_t> name;
+      if (StringEqual(p, "version", true) ||
           StringEqual(p, "standalone", true)) {
-        std::pair<size_t, size_t> name;
         p = ParseAttribute(p, &name);
+      } else if (StringEqual(p, "encoding", true)) {
+        encoding->clear();
+        p = ParseAttribute(p, &name, encoding);
       } else {
         while (At(p) != 0 && At(p) != '>' && !IsWhiteSpace(At(p))) ++p;
       }
@@ -379,11 +432,9 @@ class Walker {
 
   const char* text_;
   size_t length_;
-  Encoding afterDeclaration_;
   int32_t stopDepth_;
   int32_t stopAttributes_;
   Encoding encoding_ = Encoding::Unknown;
-  bool switchedEncoding_ = false;
   DescriptionShape shape_;
   std::vector<std::pair<size_t, size_t>> attributeNames_;
 };
@@ -393,18 +444,7 @@ class Walker {
 DescriptionShape MeasureDescription(const char* text, size_t length,
                                     int32_t stopDepth, int32_t stopAttributes) {
   if (text == nullptr) return DescriptionShape();
-  // Without a byte-order mark the first declaration's encoding picks UTF-8
-  // or byte-wise reading for the rest: both readings are walked.
-  Walker utf8(text, length, Encoding::Utf8, stopDepth, stopAttributes);
-  DescriptionShape shape = utf8.Walk();
-  if (utf8.SwitchedEncoding()) {
-    Walker legacy(text, length, Encoding::Legacy, stopDepth, stopAttributes);
-    const DescriptionShape other = legacy.Walk();
-    shape.depth = std::max(shape.depth, other.depth);
-    shape.attributes = std::max(shape.attributes, other.attributes);
-    shape.overrun = shape.overrun || other.overrun;
-  }
-  return shape;
+  return Walker(text, length, stopDepth, stopAttributes).Walk();
 }
 
 bool DescriptionWithinLimits(const char* text, size_t length) {

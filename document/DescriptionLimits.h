@@ -24,9 +24,9 @@ struct DescriptionShape {
 };
 
 // Walks the `length` bytes of `text` (the parser sees a zero byte after
-// them) as TinyXML parses it without an imposed encoding, up to where the
-// parser would stop, or until the depth or the attribute count is above its
-// `stop` value.
+// them) as TinyXML parses it without an imposed encoding (a byte-order mark
+// or the first declaration picks UTF-8), up to where the parser would stop,
+// or until the depth or the attribute count is above its `stop` value.
 DescriptionShape MeasureDescription(
     const char* text, size_t length, int32_t stopDepth = MaxDescriptionDepth,
     int32_t stopAttributes = MaxDescriptionAttributes);
