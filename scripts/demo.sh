@@ -8,9 +8,12 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 
+echo "== set-up"
 bash scripts/setup.sh
+echo "== Windows build (build/windows)"
 bash scripts/build.sh windows
 source scripts/wine-env.sh
+echo "== mirelle.exe under Wine, with MirelleFormat.dll next to it"
 
 tool="build/windows/bin/mirelle.exe"
 out="build/demo"

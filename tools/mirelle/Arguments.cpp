@@ -110,8 +110,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
       "pack",
       "Build a .mirl from PNG files through the module's save "
       "sequence: one 8-bit RGBA layer per PNG, the first at the "
-      "bottom, on a canvas of the largest input (smaller inputs at "
-      "the top left)");
+      "bottom, on a canvas as wide as the widest input and as tall as "
+      "the tallest (smaller inputs at the top left)");
   pack->add_option("OUT", line.output, "The .mirl file to write")->required();
   pack->add_option("PNG", line.inputs, "Input PNG files, in layer order")
       ->required();

@@ -1,5 +1,6 @@
 // The document that `pack` hands to the save sequence: one 8-bit RGBA layer
-// per PNG, the first at the bottom, on a canvas of the largest input.
+// per PNG, the first at the bottom, on a canvas as wide as the widest input
+// and as tall as the tallest.
 #pragma once
 
 #include <cstdint>

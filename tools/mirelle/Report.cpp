@@ -21,12 +21,32 @@ std::string Quoted(const std::string& text) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// Characters, not bytes, of a UTF-8 text: what a terminal column counts
-// (near enough; wide scripts take two columns).
+// Terminal columns of a UTF-8 text: one per character, two for the wide
+// East Asian ranges (CJK, kana, hangul, full-width forms).
 size_t Columns(const std::string& text) {
-  return size_t(std::count_if(text.begin(), text.end(), [](char c) {
-    return (uint8_t(c) & 0xC0) != 0x80;
-  }));
+  size_t columns = 0;
+  for (size_t i = 0; i < text.size();) {
+    const uint8_t lead = uint8_t(text[i]);
+    const size_t length = lead < 0x80   ? 1
+                          : lead < 0xE0 ? 2
+                          : lead < 0xF0 ? 3
+                                        : 4;
+    uint32_t code = length == 1 ? lead : lead & (0x3Fu >> (length - 1));
+    for (size_t k = 1; k < length && i + k < text.size(); ++k) {
+      code = (code << 6) | (uint8_t(text[i + k]) & 0x3Fu);
+    }
+    const bool wide = (code >= 0x1100 && code <= 0x115F) ||
+                      (code >= 0x2E80 && code <= 0xA4CF) ||
+                      (code >= 0xAC00 && code <= 0xD7A3) ||
+                      (code >= 0xF900 && code <= 0xFAFF) ||
+                      (code >= 0xFE30 && code <= 0xFE4F) ||
+                      (code >= 0xFF00 && code <= 0xFF60) ||
+                      (code >= 0xFFE0 && code <= 0xFFE6) ||
+                      (code >= 0x20000 && code <= 0x3FFFD);
+    columns += wide ? 2 : 1;
+    i += length;
+  }
+  return columns;
 }
 
 std::string PadRight(const std::string& text, size_t width) {
