@@ -14,7 +14,7 @@ packages=(
   zlib1g-dev libz-mingw-w64-dev
   libtinyxml-dev googletest libgtest-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libpng-dev
-  wine wine32:i386 xvfb xauth
+  wine wine32:i386 xvfb xauth locales
 )
 
 missing=()
@@ -89,5 +89,14 @@ if [[ ! -f "$third/libpng/png.c" ]]; then
   rm -rf "$third/libpng"
   cp -r "$src" "$third/libpng"
   rm -rf "$tmp"
+fi
+# A locale with a decimal comma, for the tests that keep the description's
+# numbers independent of the locale (they are skipped without one).
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+  if [[ $(id -u) -eq 0 ]]; then
+    localedef -i de_DE -f UTF-8 de_DE.UTF-8 || true
+  elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+    sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8 || true
+  fi
 fi
 echo "setup: ready"
