@@ -12,9 +12,17 @@ class TiXmlNode;
 
 namespace mirelle {
 
+// Reads the "image" element into `document`: its size where given, then one
+// appended layer per child element of each "layers" child. BadFile (after
+// recording "width or height is zero") when the size is not positive.
 Result ParseDescription(Document& document, const TiXmlElement* imageElement);
+// Fills a new default record from one layer element; the document's size is
+// the default rectangle. Should a blend lookup throw, the record's wide name
+// has been released again.
 void ParseLayerElement(LayerRecord& record, const Document& document,
                        const TiXmlElement* element);
+// Links "image" with its "layers" and one "layer" per layer as the last
+// child of `parent` (which then owns the tree) and returns "image".
 TiXmlElement* BuildDescription(const Document& document, TiXmlNode* parent);
 TiXmlElement* BuildLayerElement(const LayerRecord& record, TiXmlNode* parent);
 // The printed text of the description of `document`, as the writer stores it.
