@@ -72,7 +72,9 @@ void DiscardWideName(LayerRecord& record) {
 uint8_t IntendedOpacity(float alpha) {
   if (!(alpha >= 0.0f && alpha <= 1.0f)) return OpacityFromAlpha(alpha);
   const int opacity = int(std::lround(double(alpha) * 255.0));
-  const float exact = float(double(opacity) / 255.0);
+  // Through memory: rounded to single precision also on x87.
+  volatile float rounded = float(double(opacity) / 255.0);
+  const float exact = rounded;
   if (alpha == exact || alpha == std::nextafter(exact, 0.0f) ||
       alpha == std::nextafter(exact, 2.0f)) {
     return uint8_t(opacity);
