@@ -3,6 +3,8 @@
 // the name, visibility, opacity and blend mode the call block reports.
 #include "pixels/LayerCapture.h"
 
+#include <cstring>
+
 #include "document/Description.h"
 #include "entry/ModuleState.h"
 #include "pixels/Downscale.h"
@@ -10,6 +12,21 @@
 #include "pixels/PixelBlock.h"
 
 namespace mirelle {
+namespace {
+
+// CompressBlock leaves the stream in a buffer of its last capacity, the size
+// of the canvas or more. Keeping only the stream's bytes is what lets a save
+// of many layers hold little more than their compressed blocks; when no
+// buffer of the stream's size comes, the larger one is kept.
+void* TrimmedBlock(OwnedBuffer& block, int32_t length) {
+  OwnedBuffer exact(AllocateBuffer(length));
+  if (exact.Get() == nullptr) return block.Release();
+  std::memcpy(exact.Get(), block.Get(), size_t(length));
+  block.Reset();
+  return exact.Release();
+}
+
+}  // namespace
 
 void SetFromEditorLayer(LayerRecord& record, void* block, int32_t blockSize) {
   const HostCallBlock& callBlock = *State().callBlock;
@@ -58,6 +75,9 @@ Result CaptureLayer(uint8_t* pixelsIn) {
     RecordError("cannot compress layer data");
     return code;
   }
+
+  pixels.Reset();  // the pixels are in the stream now
+  if (length < bytes) block.Reset(TrimmedBlock(block, length));
 
   LayerRecord record;
   SetFromEditorLayer(record, block.Get(), length);
