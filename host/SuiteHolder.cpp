@@ -55,6 +55,8 @@ void ReleaseSuites(ModuleState& state) {
 }
 
 void* AllocateBuffer(int32_t size) {
+  // A negative size is a wrapped product: never ask the editor for it.
+  if (size < 0) return nullptr;
   const BufferSuite& suite = Buffers();
   int32_t granted = size;
   void* block = suite.allocateBuffer(&granted, size);

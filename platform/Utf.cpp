@@ -1,5 +1,6 @@
-// UTF-8 / UTF-16 conversion for the native build, behaving as the Win32
-// conversions without flags: ill-formed input becomes U+FFFD.
+// UTF-8 / UTF-16 conversion for the native build. Like the Win32
+// conversions without flags, ill-formed input becomes U+FFFD, though a
+// broken sequence may give fewer replacement characters than Win32 does.
 #ifndef _WIN32
 #include "platform/Platform.h"
 
