@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs, only when missing, everything the build and the tests need:
 # native and mingw-w64 compilers, zlib, TinyXML, GoogleTest, Google Benchmark,
-# Wine (32-bit) and Xvfb, plus Debian's TinyXML and libpng sources for the
-# Windows build.
+# Wine (32-bit) and Xvfb, the mirelle tool's libraries (libpng; libspng for
+# its benchmark) and ImageMagick (its flatten test), plus Debian's TinyXML and
+# libpng sources for the Windows build.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,7 +14,7 @@ packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   zlib1g-dev libz-mingw-w64-dev
   libtinyxml-dev googletest libgtest-dev libbenchmark-dev
-  libcli11-dev nlohmann-json3-dev libpng-dev
+  libcli11-dev nlohmann-json3-dev libpng-dev libspng-dev imagemagick
   wine wine32:i386 xvfb xauth locales
 )
 
