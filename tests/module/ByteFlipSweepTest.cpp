@@ -1,17 +1,23 @@
 // Every single-byte change of a small file the module itself wrote (two
-// layers of 3 x 2 pixels): each changed byte is set to each of the 255 other
-// values (under Wine, where each open costs far more, to the eight one-bit
-// flips, 0x00 and 0xFF), and the file is opened. Where the byte lies decides
+// layers of 3 x 2 pixels), each opened in turn. Where the byte lies decides
 // what must come out: bytes the reader never consults change nothing, a
 // damaged pixel block gives a transparent layer, a damaged description a
 // clear refusal. Every open leaves nothing live.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "editor/Editor.h"
+#include "editor/EditorFile.h"
 #include "editor/OpenSession.h"
 #include "editor/SaveSession.h"
 #include "tests/module/SaveImages.h"
@@ -70,9 +76,28 @@ struct Layout {
   }
 };
 
+// The sweep opens one file again and again, changing bytes in place
+// through the editor's own handle instead of making a file per case.
+void PutBytes(EditorHandle file, size_t at, const uint8_t* bytes,
+              size_t count) {
+#ifdef _WIN32
+  SetFilePointer(file, LONG(at), nullptr, FILE_BEGIN);
+  DWORD written = 0;
+  WriteFile(file, bytes, DWORD(count), &written, nullptr);
+  ASSERT_EQ(written, DWORD(count));
+#else
+  ASSERT_EQ(
+      pwrite(int(reinterpret_cast<intptr_t>(file)), bytes, count, off_t(at)),
+      ssize_t(count));
+#endif
+}
+
+// Under Wine and AddressSanitizer an open costs many times more; there the
+// changes are the eight one-bit flips, 0x00 and 0xFF. The plain native run
+// tries all 255 other values.
 std::vector<uint8_t> ChangedValues(uint8_t original) {
   std::vector<uint8_t> values;
-#ifdef _WIN32
+#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
   std::set<uint8_t> set = {0x00, 0xFF};
   for (int bit = 0; bit < 8; ++bit) set.insert(uint8_t(original ^ (1 << bit)));
   set.erase(original);
@@ -131,16 +156,21 @@ TEST_F(ByteFlipSweepTest, EverySingleByteChange) {
       "not enough memory for xml data"};
   const std::set<int16_t> structuralResults = {0, ReadFailed, WriteFailed,
                                                OutOfMemory, ErrorTextSet};
+  const std::string path = TemporaryPath(".mirl");
+  EditorFile changing = EditorFile::CreateForWriting(path);
+  ASSERT_TRUE(changing.IsOpen());
+  PutBytes(changing.Handle(), 0, file.data(), file.size());
   int64_t opens = 0;
   for (size_t at = 0; at < file.size(); ++at) {
     int layer = -1;
     const Part part = layout.PartOf(at, &layer);
+    Bytes bytes = file;
     for (uint8_t value : ChangedValues(file[at])) {
-      Bytes bytes = file;
       bytes[at] = value;
+      PutBytes(changing.Handle(), at, &value, 1);
       const std::string what =
           "byte " + std::to_string(at) + " = " + std::to_string(value);
-      const OpenedImage opened = OpenImageBytes(editor, bytes);
+      const OpenedImage opened = OpenImage(editor, changing.Handle());
       ++opens;
       ASSERT_FALSE(editor.LastCallThrew()) << what;
       ASSERT_EQ(editor.LiveBuffers(), 0) << what;
@@ -233,7 +263,10 @@ TEST_F(ByteFlipSweepTest, EverySingleByteChange) {
         }
       }
     }
+    PutBytes(changing.Handle(), at, &file[at], 1);
   }
+  changing.Close();
+  std::remove(path.c_str());
   const Faults& faults = editor.SeenFaults();
   EXPECT_EQ(faults.foreignDisposals, 0);
   EXPECT_EQ(faults.nullDisposals, 0);
