@@ -4,6 +4,7 @@
 // what it held before the sequence (reset through /proc/self/clear_refs).
 // Each runs once; the figures are counters, in MB.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -30,8 +31,11 @@ int64_t StatusKb(const char* key) {
   return -1;
 }
 
-// Makes VmHWM start again from the current resident size.
+// Gives the heap's free memory back to the system, then makes VmHWM start
+// again from the current resident size, so that the peak shows what the
+// sequence itself needs.
 void ResetProcessPeak() {
+  malloc_trim(0);
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
 }
@@ -79,6 +83,7 @@ void MemoryOpen(benchmark::State& state) {
       editor.DisposeHandle(block.iccProfileHandle);
     // The compressed blocks, one canvas and the expanded temporary.
     Report(state, editor, BlockBytes() + 2 * LayerBytes, before);
+    state.counters["buffer_requests"] = double(editor.BufferRequests());
   }
   std::remove(path.c_str());
 }

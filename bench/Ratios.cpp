@@ -10,6 +10,8 @@ const std::vector<Ratio>& Ratios() {
        1.15},
       {"open sequence / growth rule with zlib", "Open/Sequence",
        "Open/GrowthRule", 1.15},
+      {"save through our editor's session / compress2", "Save/Session",
+       "Save/Compress2", 0},
       {"growth rule / one exact uncompress", "Open/GrowthRule",
        "Open/UncompressExact", 0},
       {"libpng encode / save sequence", "Png/Encode", "Save/Sequence", 0},
