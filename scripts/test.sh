@@ -25,6 +25,6 @@ xvfb-run -a ctest --test-dir build/windows --output-on-failure
 if [[ -d fuzz && -f fuzz/CMakeLists.txt ]]; then
   echo "== fuzz (short runs on the committed corpora)"
   bash scripts/build.sh fuzz
-  bash scripts/fuzz.sh "${MIRELLE_FUZZ_SECONDS:-20}"
+  bash scripts/fuzz.sh "${MIRELLE_FUZZ_SECONDS:-60}"  # all targets at once
 fi
 echo "== all tests passed"
