@@ -8,6 +8,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "editor/OpenSession.h"
 #include "tests/support/MirelleFileBuilder.h"
 #include "tools/mirelle/Arguments.h"
@@ -22,6 +28,14 @@ using mirelle::testing::MirelleFileBuilder;
 using nlohmann::json;
 
 namespace {
+
+long ProcessId() {
+#ifdef _WIN32
+  return long(_getpid());
+#else
+  return long(getpid());
+#endif
+}
 
 const std::string SamplePath = MIRELLE_SOURCE_DIR "/examples/sample.mirl";
 
@@ -64,8 +78,11 @@ class CliToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::temp_directory_path() /
-              (std::string("mirelle-tool-") + test->name());
+    // The process in the name: test programs of other builds may run the
+    // same test at the same time.
+    folder_ =
+        fs::temp_directory_path() /
+        ("mirelle-tool-" + std::to_string(ProcessId()) + "-" + test->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
@@ -119,8 +136,9 @@ class CliToolTest : public ::testing::Test {
 TEST_F(CliToolTest, InfoShowsTheExampleInTextAndJson) {
   const Outcome text = Run({"info", SamplePath});
   ASSERT_EQ(text.status, ExitSuccess) << text.err;
-  for (const char* part : {"64 x 48, RGB, 8 bits, 4 planes", "\"Sky & Sea\"",
-                           "\"Sun\"", "screen", "multiply", "THMB"}) {
+  for (const char* part :
+       {"canvas    64 x 48\n", "\"Sky & Sea\"", "\"Sun\"", "screen", "multiply",
+        "64 x 48 at 0,0", "16 x 16 at 40,4", "THMB"}) {
     EXPECT_NE(text.out.find(part), std::string::npos) << part << text.out;
   }
 
@@ -128,34 +146,46 @@ TEST_F(CliToolTest, InfoShowsTheExampleInTextAndJson) {
   EXPECT_TRUE(info["opened"].get<bool>());
   EXPECT_EQ(info["width"], 64);
   EXPECT_EQ(info["height"], 48);
-  EXPECT_GT(info["profileBytes"].get<int>(), 0);
   ASSERT_EQ(info["layers"].size(), 3u);
   const struct {
     const char* name;
     bool visible;
     int opacity;
     const char* blend;
-  } layers[] = {{"Sky & Sea", true, 255, "normal"},
-                {"Sun", true, 204, "screen"},
+    int left, top, width, height;
+  } layers[] = {{"Sky & Sea", true, 255, "normal", 0, 0, 64, 48},
+                {"Sun", true, 204, "screen", 40, 4, 16, 16},
                 {"Notiz \xC3\xBC"
                  "ber",
-                 false, 127, "multiply"}};
+                 false, 127, "multiply", 12, 38, 40, 6}};
+  // The k-th block belongs to the k-th layer here (every rectangle is
+  // filled): its compressed size is the length of the k-th LAYR chunk.
+  std::vector<int> blockLengths;
+  for (const json& chunk : info["chunks"]) {
+    if (chunk["tag"] == "LAYR") blockLengths.push_back(chunk["length"]);
+  }
+  ASSERT_EQ(blockLengths.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
     const json& layer = info["layers"][i];
     EXPECT_EQ(layer["name"], layers[i].name);
     EXPECT_EQ(layer["visible"], layers[i].visible);
     EXPECT_EQ(layer["opacity"], layers[i].opacity);
     EXPECT_EQ(layer["blend"], layers[i].blend);
+    EXPECT_EQ(layer["rectangle"]["left"], layers[i].left);
+    EXPECT_EQ(layer["rectangle"]["top"], layers[i].top);
+    EXPECT_EQ(layer["rectangle"]["width"], layers[i].width);
+    EXPECT_EQ(layer["rectangle"]["height"], layers[i].height);
+    EXPECT_EQ(layer["compressedBytes"], blockLengths[i]);
   }
-  ASSERT_FALSE(info["chunks"].empty());
   EXPECT_EQ(info["chunks"][0]["tag"], "KNVS");
   EXPECT_EQ(info["chunks"][0]["offset"], 0);
   EXPECT_EQ(info["chunks"][1]["offset"], 24);
 }
 
-TEST_F(CliToolTest, InfoOnDamagedAndUnusualFiles) {
+TEST_F(CliToolTest, InfoOnDamagedAndUnusualFilesGivesTheEditorsVerdict) {
   const Bytes sample = ReadBytes(SamplePath);
-  ASSERT_GT(sample.size(), 200u);
+  ASSERT_GT(sample.size(), 700u);
   // An unknown chunk at the end is listed and passed over.
   Bytes withUnknown = sample;
   MirelleFileBuilder extra;
@@ -168,39 +198,69 @@ TEST_F(CliToolTest, InfoOnDamagedAndUnusualFiles) {
   EXPECT_EQ(unknown["chunks"].back()["tag"], "ABCD");
   EXPECT_EQ(unknown["chunks"].back()["offset"], int64_t(sample.size()));
 
-  struct Damaged {
-    const char* name;
-    Bytes bytes;
-    const char* message;  // the module's message, "" when it gives none
-  };
   MirelleFileBuilder newer;
   newer.Header(2, 16, 1, 1);
-  const Damaged cases[] = {
-      {"cut.mirl", Bytes(sample.begin(), sample.begin() + 200), ""},
-      {"magic.mirl", Bytes{'K', 'N', 'V', 'X', 0, 0, 0, 16, 0, 0, 0, 1}, ""},
-      {"newer.mirl", newer.Build(), "file is a newer version"},
-      {"empty.mirl", Bytes{}, ""},
+  MirelleFileBuilder badXml;
+  badXml.Header().Info("<image width=");
+  const std::pair<const char*, Bytes> cases[] = {
+      {"cut.mirl", Bytes(sample.begin(), sample.begin() + 200)},
+      {"block.mirl", Bytes(sample.begin(), sample.begin() + 600)},
+      {"magic.mirl", Bytes{'K', 'N', 'V', 'X', 0, 0, 0, 16, 0, 0, 0, 1}},
+      {"newer.mirl", newer.Build()},
+      {"xml.mirl", badXml.Build()},
+      {"empty.mirl", Bytes{}},
   };
-  for (const Damaged& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteBytes(folder_ / c.name, c.bytes);
-    const json info = InfoJson(Path(c.name), ExitRefused);
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    WriteBytes(folder_ / name, bytes);
+    // What the editor gets from the open sequence (under Wine: the DLL's).
+    mirelle::editor::Editor editor(mirelle::editor::LoadModule());
+    const mirelle::editor::OpenedImage opened =
+        mirelle::editor::OpenImageFile(editor, Path(name));
+    ASSERT_NE(opened.result, 0);
+
+    const json info = InfoJson(Path(name), ExitRefused);
     EXPECT_FALSE(info["opened"].get<bool>());
-    EXPECT_NE(info["result"], 0);
-    if (*c.message != '\0') {
-      EXPECT_EQ(info["message"], c.message);
-    }
-    const Outcome text = Run({"info", Path(c.name)});
+    EXPECT_EQ(info["result"], opened.result);
+    EXPECT_EQ(info["failedSelector"], opened.failedSelector);
+    EXPECT_EQ(info["message"], opened.message);
+    const Outcome text = Run({"info", Path(name)});
     EXPECT_EQ(text.status, ExitRefused);
     EXPECT_NE(text.out.find("refused"), std::string::npos) << text.out;
-    EXPECT_NE(text.err.find(c.name), std::string::npos) << text.err;
+    EXPECT_NE(text.err.find(name), std::string::npos) << text.err;
   }
-  // The cut file still shows the chunks up to where it ends.
+  EXPECT_EQ(InfoJson(Path("xml.mirl"), ExitRefused)["message"],
+            "cannot parse XML");
+  // What could be read is shown: the chunks up to where the file ends, and
+  // the layers of the description read before the cut block.
   const json cut = InfoJson(Path("cut.mirl"), ExitRefused);
-  ASSERT_GE(cut["chunks"].size(), 2u);
+  ASSERT_EQ(cut["chunks"].size(), 2u);
   EXPECT_EQ(cut["chunks"][1]["tag"], "INFO");
+  EXPECT_TRUE(cut["chunks"][1]["truncated"].get<bool>());
+  const json block = InfoJson(Path("block.mirl"), ExitRefused);
+  EXPECT_EQ(block["chunks"].back()["tag"], "LAYR");
+  EXPECT_TRUE(block["chunks"].back()["truncated"].get<bool>());
+  EXPECT_EQ(block["width"], 64);
+  EXPECT_EQ(block["layers"].size(), 3u);
 
   EXPECT_EQ(Run({"info", Path("missing.mirl")}).status, ExitRefused);
+  EXPECT_EQ(Run({"info", folder_.string()}).status, ExitRefused);
+}
+
+TEST_F(CliToolTest, InfoAgreesWithTheOpenSequenceOnABlockThatWillNotExpand) {
+  // The description and the chunks are sound; the block is no zlib stream.
+  // info never expands it; the open sequence leaves it out (a transparent
+  // layer), so both take the file.
+  MirelleFileBuilder file;
+  file.Header(1, 16, 2, 1)
+      .Info(mirelle::testing::ImageXml(2, 1, {R"(name="bad" blendmode="0")"}))
+      .Chunk("LAYR", Bytes{0x78, 0x9C, 0xFF, 0xFF, 0xFF});
+  WriteBytes(folder_ / "block.mirl", file.Build());
+  const json info = InfoJson(Path("block.mirl"), ExitSuccess);
+  EXPECT_EQ(info["layers"][0]["compressedBytes"], 5);
+  const Outcome flatten = Run({"flatten", Path("block.mirl"), Path("b.png")});
+  ASSERT_EQ(flatten.status, ExitSuccess) << flatten.err;
+  EXPECT_EQ(DecodeFile(Path("b.png")).rgba, Bytes(8, 0));
 }
 
 TEST_F(CliToolTest, AnUnknownBlendKeyIsShownAndFlattenedAsNormal) {

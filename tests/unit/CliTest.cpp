@@ -1,5 +1,6 @@
 // The mirelle tool's own logic: command line, PNG in and out, flattening,
-// file-safe layer names, chunk listing, atomic outputs, the pack document.
+// file-safe layer names, chunk listing, atomic outputs, the pack document,
+// the progress line.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -17,6 +18,7 @@
 #include "tools/mirelle/OutputFile.h"
 #include "tools/mirelle/PackDocument.h"
 #include "tools/mirelle/Png.h"
+#include "tools/mirelle/Progress.h"
 #include "tools/mirelle/SafeNames.h"
 
 namespace fs = std::filesystem;
@@ -124,6 +126,24 @@ TEST(CliArguments, PackOptionsApplyToTheInputsInOrder) {
   EXPECT_TRUE(line.force);
 }
 
+TEST(CliArguments, QuietBeforeOrAfterTheSubcommand) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--quiet", "flatten", "a.mirl", "a.png"},
+        std::vector<std::string>{"flatten", "a.mirl", "a.png", "-q"},
+        std::vector<std::string>{"export", "--quiet", "a.mirl", "d"},
+        std::vector<std::string>{"pack", "o.mirl", "a.png", "--quiet"}}) {
+    std::ostringstream out, err;
+    const ParsedArguments parsed = ParseArguments(args, out, err);
+    ASSERT_TRUE(parsed.proceed) << args[0] << err.str();
+    EXPECT_TRUE(parsed.commandLine.quiet) << args[0];
+    // Only main() knows where standard error goes.
+    EXPECT_FALSE(parsed.commandLine.errorIsTerminal);
+  }
+  std::ostringstream out, err;
+  EXPECT_FALSE(ParseArguments({"flatten", "a.mirl", "a.png"}, out, err)
+                   .commandLine.quiet);
+}
+
 TEST(CliArguments, HelpExplainsSubcommandsAndVersionNamesTheTool) {
   std::ostringstream out, err;
   ParseArguments({"--help"}, out, err);
@@ -137,6 +157,67 @@ TEST(CliArguments, HelpExplainsSubcommandsAndVersionNamesTheTool) {
   std::ostringstream version;
   ParseArguments({"--version"}, version, err);
   EXPECT_EQ(version.str().rfind("mirelle ", 0), 0u) << version.str();
+}
+
+// ---- progress line ----------------------------------------------------------
+
+struct FakeClock {
+  double now = 100.0;
+  Progress::Clock Function() {
+    return [this] { return now; };
+  }
+};
+
+TEST(CliProgress, ShownOnlyAfterASecondAndErasedAtTheEnd) {
+  std::ostringstream err;
+  FakeClock clock;
+  const std::string first = "mirelle: compositing: 3 of 8 layers done";
+  const std::string second = "mirelle: writing: 4 of 8 layers done";
+  {
+    Progress progress(err, true, clock.Function());
+    progress.Update("compositing", 1, 8);
+    clock.now += 1.0;  // exactly a second: still nothing
+    progress.Update("compositing", 2, 8);
+    EXPECT_EQ(err.str(), "");
+    clock.now += 0.01;
+    progress.Update("compositing", 3, 8);
+    EXPECT_EQ(err.str(), "\r" + first);
+    progress.Update("compositing", 3, 8);  // unchanged: not written again
+    EXPECT_EQ(err.str(), "\r" + first);
+    err.str("");
+    // A shorter line covers the rest of the longer one with blanks.
+    progress.Update("writing", 4, 8);
+    EXPECT_EQ(err.str(), "\r" + second +
+                             std::string(first.size() - second.size(), ' ') +
+                             "\r" + second);
+    err.str("");
+  }
+  // The end of the work erases the line, as wide as the widest shown.
+  EXPECT_EQ(err.str(), "\r" + std::string(first.size(), ' ') + "\r");
+}
+
+TEST(CliProgress, NothingWhenDisabledOrNeverShown) {
+  std::ostringstream err;
+  FakeClock clock;
+  {
+    Progress quiet(err, false, clock.Function());
+    clock.now += 5;
+    quiet.Update("opening", 1, 2);
+    Progress quick(err, true, clock.Function());
+    quick.Update("opening", 1, 2);
+    quick.Clear();
+  }
+  EXPECT_EQ(err.str(), "");
+  // Cleared in the middle, shown again by the next step.
+  Progress progress(err, true, clock.Function());
+  clock.now += 2;
+  progress.Update("compositing", 1, 2);
+  progress.Clear();
+  err.str("");
+  progress.Clear();
+  EXPECT_EQ(err.str(), "");
+  progress.Update("compositing", 2, 2);
+  EXPECT_EQ(err.str(), "\rmirelle: compositing: 2 of 2 layers done");
 }
 
 // ---- PNG ------------------------------------------------------------------

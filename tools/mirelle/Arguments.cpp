@@ -41,6 +41,13 @@ CLI::Option* AddRepeatable(CLI::App* app, const std::string& name,
   return app->add_option(name, values, help)->allow_extra_args(false);
 }
 
+// --quiet on the tool and on each subcommand, before or after the others.
+void AddQuiet(CLI::App* app, bool& quiet) {
+  app->add_flag("--quiet,-q", quiet,
+                "Show no progress line (one is shown on a terminal for work "
+                "that takes more than a second)");
+}
+
 // Usage errors found after parsing; "" when there are none.
 std::string CheckPack(const CommandLine& line) {
   const size_t inputs = line.inputs.size();
@@ -76,14 +83,18 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
   app.set_version_flag("--version", VersionText(),
                        "Print the version of the tool and the module");
   app.footer(Footer);
+  AddQuiet(&app, line.quiet);
 
   CLI::App* info = app.add_subcommand(
       "info",
-      "Open FILE through the module and print what the editor "
-      "receives: canvas, mode, colour profile, one line per layer, "
-      "and the file's chunks");
+      "Read FILE with the module's own reader (the code ReadStart runs) "
+      "and print its verdict: the canvas, one line per layer (name, "
+      "visibility, opacity, blend mode, rectangle, compressed size) and the "
+      "file's chunks. No pixel block is expanded: export and flatten "
+      "expand them");
   info->add_option("FILE", line.input, "The .mirl file")->required();
   info->add_flag("--json", line.json, "Print one JSON object instead");
+  AddQuiet(info, line.quiet);
 
   CLI::App* exporter = app.add_subcommand(
       "export",
@@ -98,12 +109,14 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
                    "Export only the layer of this index (from 0)")
       ->check(CLI::NonNegativeNumber);
   exporter->add_flag("--force", line.force, "Replace existing files");
+  AddQuiet(exporter, line.quiet);
 
   CLI::App* flatten = app.add_subcommand(
       "flatten", "Composite the visible layers of FILE into one RGBA PNG");
   flatten->add_option("FILE", line.input, "The .mirl file")->required();
   flatten->add_option("OUT", line.output, "The PNG file to write")->required();
   flatten->add_flag("--force", line.force, "Replace an existing OUT");
+  AddQuiet(flatten, line.quiet);
   flatten->footer(FlattenFooter);
 
   CLI::App* pack = app.add_subcommand(
@@ -130,6 +143,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
                 "repeatable")
       ->check(CLI::NonNegativeNumber);
   pack->add_flag("--force", line.force, "Replace an existing OUT");
+  AddQuiet(pack, line.quiet);
 
   CLI::App* demo = app.add_subcommand(
       "demo",
@@ -138,6 +152,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
       "the editor received, compared with what was saved");
   demo->add_option("OUT", line.output, "The .mirl file to write (replaced)")
       ->required();
+  AddQuiet(demo, line.quiet);
 
   try {
     // CLI11 consumes a vector from its back.

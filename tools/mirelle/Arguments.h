@@ -22,6 +22,10 @@ struct CommandLine {
   std::vector<int> opacities;
   std::vector<std::string> blends;
   std::vector<int> hidden;  // indexes of the inputs that become hidden
+  bool quiet = false;       // no progress line
+  // Set by main(), not by the arguments: standard error is a terminal, so
+  // that a progress line may be shown there.
+  bool errorIsTerminal = false;
 };
 
 struct ParsedArguments {

@@ -24,6 +24,11 @@ struct ChunkListing {
 
 ChunkListing ListChunks(const std::vector<uint8_t>& file);
 
+// The same from the file at `path`, reading only the 8 bytes that start each
+// chunk; false when the file cannot be read. `fileBytes` is its size.
+bool ListFileChunks(const std::string& path, ChunkListing& listing,
+                    int64_t& fileBytes);
+
 // "LAYR" when the tag is four printable characters, else "0x4C415900".
 std::string TagText(uint32_t tag);
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "tools/mirelle/BlendModes.h"
@@ -25,7 +26,9 @@ float BlendChannel(BlendMode mode, float backdrop, float source);
 // Composites the visible layers, the first at the bottom, over a transparent
 // canvas; returns width x height pixels of 4 bytes: red, green, blue,
 // transparency (straight, not multiplied by transparency).
-std::vector<uint8_t> FlattenLayers(int32_t width, int32_t height,
-                                   const std::vector<CompositeLayer>& layers);
+// `layerDone`, when given, is called with the count of layers done so far.
+std::vector<uint8_t> FlattenLayers(
+    int32_t width, int32_t height, const std::vector<CompositeLayer>& layers,
+    const std::function<void(size_t done)>& layerDone = nullptr);
 
 }  // namespace mirelle::tool

@@ -27,22 +27,19 @@ int RunDemo(const CommandLine& line, std::ostream& out, std::ostream& err) {
       << bytes.size() << " bytes\n";
 
   out << "reopening it through the open sequence\n";
-  FileReport report;
-  report.path = line.output;
-  report.fileBytes = int64_t(bytes.size());
-  report.chunks = ListChunks(bytes);
-  report.keys = session.Keys();
-  report.image = editor::OpenImageFile(session.Editor(), line.output);
-  PrintReport(report, out);
-  if (report.image.result != 0) {
+  const editor::OpenedImage image =
+      editor::OpenImageFile(session.Editor(), line.output);
+  PrintReport(ReportFromOpenedImage(line.output, int64_t(bytes.size()),
+                                    ListChunks(bytes), image, session.Keys()),
+              out);
+  if (image.result != 0) {
     err << "mirelle: " << line.output << ": "
-        << RefusalText(report.image.result, report.image.failedSelector,
-                       report.image.message)
+        << RefusalText(image.result, image.failedSelector, image.message)
         << "\n";
     return ExitRefused;
   }
 
-  std::vector<std::string> differences = CompareRoundTrip(sample, report.image);
+  std::vector<std::string> differences = CompareRoundTrip(sample, image);
   // Every buffer and handle the module asked for must have gone back.
   const editor::Editor& editor = session.Editor();
   out << "editor: " << editor.LiveBuffers() << " buffers and "

@@ -6,6 +6,7 @@
 #include "tools/mirelle/OpenDocument.h"
 #include "tools/mirelle/OutputFile.h"
 #include "tools/mirelle/Png.h"
+#include "tools/mirelle/Progress.h"
 #include "tools/mirelle/SafeNames.h"
 
 namespace fs = std::filesystem;
@@ -15,9 +16,13 @@ namespace mirelle::tool {
 int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   ModuleSession session;
   editor::OpenedImage image;
-  if (const int status = OpenDocument(session, line.input, image, err)) {
+  Progress progress(err, line.errorIsTerminal && !line.quiet);
+  if (const int status =
+          OpenDocument(session, line.input, image, err, &progress)) {
     return status;
   }
+  // Nothing more is shown on the progress line until the files are written.
+  progress.Clear();
   const size_t count = image.layers.size();
   if (line.layer >= 0 && size_t(line.layer) >= count) {
     err << "mirelle: --layer " << line.layer << ": " << line.input << " has "
@@ -50,11 +55,15 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
 
   for (size_t k = 0; k < chosen.size(); ++k) {
+    progress.Update("writing", int64_t(k), int64_t(chosen.size()));
     const editor::OpenedLayer& layer = image.layers[chosen[k]];
     std::vector<uint8_t> png;
     std::string error;
-    if (!EncodePng(image.width, image.height, layer.pixels.data(),
-                   PixelOrder::Argb, png, error)) {
+    const bool encoded =
+        EncodePng(image.width, image.height, layer.pixels.data(),
+                  PixelOrder::Argb, png, error);
+    progress.Clear();
+    if (!encoded) {
       err << "mirelle: layer " << chosen[k] << ": " << error << "\n";
       return ExitCannotWrite;
     }

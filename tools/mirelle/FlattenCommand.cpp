@@ -6,6 +6,7 @@
 #include "tools/mirelle/OpenDocument.h"
 #include "tools/mirelle/OutputFile.h"
 #include "tools/mirelle/Png.h"
+#include "tools/mirelle/Progress.h"
 #include "tools/mirelle/Report.h"
 
 namespace mirelle::tool {
@@ -18,10 +19,13 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   ModuleSession session;
   editor::OpenedImage image;
-  if (const int status = OpenDocument(session, line.input, image, err)) {
+  Progress progress(err, line.errorIsTerminal && !line.quiet);
+  if (const int status =
+          OpenDocument(session, line.input, image, err, &progress)) {
     return status;
   }
   if (image.width <= 0 || image.height <= 0) {
+    progress.Clear();
     err << "mirelle: " << line.input << ": the canvas is empty (" << image.width
         << " x " << image.height << ")\n";
     return ExitRefused;
@@ -33,6 +37,7 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
     const editor::OpenedLayer& layer = image.layers[i];
     const auto mode = BlendModeFromKey(layer.blendKey, session.Keys());
     if (!mode && layer.visible) {
+      progress.Clear();
       out << "layer " << i << ": " << BlendText(layer.blendKey, session.Keys())
           << "\n";
     }
@@ -40,8 +45,15 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
                       mode.value_or(BlendMode::Normal)});
     visible += layer.visible ? 1 : 0;
   }
+  const int64_t total = int64_t(layers.size());
   const std::vector<uint8_t> rgba =
-      FlattenLayers(image.width, image.height, layers);
+      FlattenLayers(image.width, image.height, layers, [&](size_t done) {
+        progress.Update("compositing", int64_t(done), total);
+      });
+  // The layers' pixels are no longer needed.
+  const size_t layerCount = image.layers.size();
+  layers.clear();
+  image.layers.clear();
 
   std::vector<uint8_t> png;
   std::string error;
@@ -49,12 +61,13 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
                  error) ||
       WriteFileAtomically(line.output, png, line.force, error) !=
           WriteStatus::Written) {
+    progress.Clear();
     err << "mirelle: " << error << "\n";
     return ExitCannotWrite;
   }
+  progress.Clear();
   out << "wrote " << line.output << " (" << image.width << " x " << image.height
-      << ", " << visible << " of " << image.layers.size()
-      << " layers visible)\n";
+      << ", " << visible << " of " << layerCount << " layers visible)\n";
   return ExitSuccess;
 }
 

@@ -8,6 +8,7 @@
 #include "tools/mirelle/Arguments.h"
 #include "tools/mirelle/Commands.h"
 #include "tools/mirelle/ExitCodes.h"
+#include "tools/mirelle/Progress.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -21,8 +22,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const ParsedArguments parsed = ParseArguments(args, std::cout, std::cerr);
   if (!parsed.proceed) return parsed.exitCode;
+  CommandLine line = parsed.commandLine;
+  line.errorIsTerminal = StandardErrorIsTerminal();
   try {
-    return RunCommand(parsed.commandLine, std::cout, std::cerr);
+    return RunCommand(line, std::cout, std::cerr);
   } catch (const std::bad_alloc&) {
     std::cerr << "mirelle: out of memory\n";
   } catch (const std::exception& error) {

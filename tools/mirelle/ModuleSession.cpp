@@ -1,5 +1,7 @@
 #include "tools/mirelle/ModuleSession.h"
 
+#include "tools/mirelle/DocumentReading.h"
+
 namespace mirelle::tool {
 
 ModuleSession::ModuleSession() {
@@ -7,8 +9,7 @@ ModuleSession::ModuleSession() {
   if (entry == nullptr) return;
   editor_ = std::make_unique<editor::Editor>(entry);
   // The keys the module will meet for linear dodge and subtract.
-  keys_ = {editor_->StringToId("linearDodge"),
-           editor_->StringToId("blendSubtraction")};
+  keys_ = EditorBlendKeys(*editor_);
 }
 
 std::string ModuleSession::LoadFailure() {

@@ -7,6 +7,7 @@
 #include "tools/mirelle/InputFile.h"
 #include "tools/mirelle/OutputFile.h"
 #include "tools/mirelle/PackDocument.h"
+#include "tools/mirelle/Progress.h"
 #include "tools/mirelle/SaveDocument.h"
 
 namespace mirelle::tool {
@@ -18,16 +19,22 @@ int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return ExitCannotWrite;
   }
   std::vector<PackInput> inputs;
+  // The save sequence gives no sign between its layers: the line counts
+  // the inputs read.
+  Progress progress(err, line.errorIsTerminal && !line.quiet);
   for (size_t i = 0; i < line.inputs.size(); ++i) {
+    progress.Update("reading", int64_t(i), int64_t(line.inputs.size()));
     const std::string& path = line.inputs[i];
     std::vector<uint8_t> bytes;
     PackInput input;
     std::string error;
     if (!ReadInputFile(path, bytes)) {
+      progress.Clear();
       err << "mirelle: cannot read " << path << "\n";
       return ExitRefused;
     }
     if (!DecodePng(bytes, input.image, error)) {
+      progress.Clear();
       err << "mirelle: " << path << ": not a usable PNG: " << error << "\n";
       return ExitRefused;
     }
@@ -42,6 +49,7 @@ int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err) {
                     line.hidden.end();
     inputs.push_back(std::move(input));
   }
+  progress.Clear();
 
   ModuleSession session;
   const editor::SaveImage document = BuildPackImage(inputs, session.Keys());

@@ -1,25 +1,71 @@
-// What `info` (and `demo`) show of a file: what the editor received from the
-// open sequence, the module's verdict, and the file's chunks.
+// What `info` (and `demo`) show of a file: the module's verdict, the canvas,
+// one line per layer and the file's chunks. `info` takes them from the
+// module's reader (with each layer's rectangle and compressed size), `demo`
+// from what the editor received through the open sequence (with the image
+// mode and the colour profile).
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/OpenSession.h"
 #include "tools/mirelle/BlendModes.h"
 #include "tools/mirelle/ChunkList.h"
+#include "tools/mirelle/DocumentReading.h"
 
 namespace mirelle::tool {
+
+// Where a layer's block lies in the document, as the reader keeps it.
+struct StoredLayer {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t compressedBytes = 0;
+};
+
+struct ReportLayer {
+  std::string name;
+  bool visible = true;
+  uint8_t opacity = 255;
+  uint32_t blendKey = 0;
+  std::optional<StoredLayer> stored;  // from the reader only
+};
+
+// The image as the open sequence describes it to the editor.
+struct ImageFormat {
+  int16_t mode = 0;
+  int16_t depth = 0;
+  int16_t planes = 0;
+  int32_t transparencyPlane = 0;
+  size_t profileBytes = 0;
+};
 
 struct FileReport {
   std::string path;
   int64_t fileBytes = 0;
-  editor::OpenedImage image;
+  int16_t result = 0;  // 0: the module takes the file
+  int16_t failedSelector = 0;
+  std::string message;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::optional<ImageFormat> format;  // from the open sequence only
+  std::vector<ReportLayer> layers;
   ChunkListing chunks;
   BlendKeys keys;
 };
+
+FileReport ReportFromReading(const std::string& path, int64_t fileBytes,
+                             const ChunkListing& chunks,
+                             const DocumentReading& reading);
+FileReport ReportFromOpenedImage(const std::string& path, int64_t fileBytes,
+                                 const ChunkListing& chunks,
+                                 const editor::OpenedImage& image,
+                                 const BlendKeys& keys);
 
 // "ReadStart (2)" for the selectors of the open and save sequences.
 std::string SelectorName(int16_t selector);

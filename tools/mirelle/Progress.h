@@ -1,0 +1,45 @@
+// A progress line on standard error, rewritten in place ("mirelle:
+// compositing: 3 of 8 layers done"), for work that takes more than a second:
+// nothing is shown before a second has passed, nothing when standard error
+// is no terminal or with --quiet, and the line is erased when the work ends.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+namespace mirelle::tool {
+
+// Whether standard error is a terminal (isatty / _isatty).
+bool StandardErrorIsTerminal();
+
+class Progress {
+ public:
+  // Seconds on a steady clock; tests give their own.
+  using Clock = std::function<double()>;
+  static double SteadySeconds();
+
+  // `enabled`: standard error is a terminal and --quiet was not given.
+  Progress(std::ostream& err, bool enabled, Clock clock = SteadySeconds);
+  ~Progress();  // erases the line
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  // "mirelle: <step>: <done> of <total> layers done", once the work has
+  // taken a second.
+  void Update(const std::string& step, int64_t done, int64_t total);
+  // Erases the line if one is shown (before other output on the stream).
+  void Clear();
+  bool Enabled() const { return enabled_; }
+
+ private:
+  std::ostream& err_;
+  bool enabled_;
+  Clock clock_;
+  double start_;
+  size_t shownWidth_ = 0;  // 0: no line on the terminal
+  std::string shown_;
+};
+
+}  // namespace mirelle::tool
