@@ -2,6 +2,8 @@
 // editor drives it (under Wine: the real MirelleFormat.dll).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -457,6 +459,81 @@ TEST_F(CliToolTest, FlattenAppliesEveryBlendModeThroughTheModule) {
     const RgbaImage image = DecodeFile(png);
     EXPECT_EQ(image.rgba,
               (Bytes{value, value, value, 255, value, value, value, 255}));
+  }
+}
+
+// ImageMagick's `composite` runs natively only; the test is skipped without
+// it (and under Wine).
+bool ImageMagickComposite() {
+#ifdef _WIN32
+  return false;
+#else
+  return std::system("composite -version >/dev/null 2>&1") == 0;
+#endif
+}
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+TEST_F(CliToolTest, FlattenOfOpaqueLayersMatchesImageMagickWithinOneLevel) {
+  if (!ImageMagickComposite()) {
+    GTEST_SKIP() << "ImageMagick's composite is not available";
+  }
+  // Two opaque layers of 16 x 16 varied colours; ImageMagick's operator of
+  // the same formula for each mode (its MinusSrc is backdrop - source).
+  const std::pair<const char*, const char*> modes[] = {
+      {"normal", "Over"},       {"darken", "Darken"},
+      {"multiply", "Multiply"}, {"lighten", "Lighten"},
+      {"screen", "Screen"},     {"linear-dodge", "LinearDodge"},
+      {"overlay", "Overlay"},   {"difference", "Difference"},
+      {"subtract", "MinusSrc"}};
+  auto varied = [](uint32_t seed) {
+    Bytes rgba;
+    uint32_t state = seed;
+    for (int i = 0; i < 16 * 16; ++i) {
+      for (int c = 0; c < 3; ++c) {
+        state = state * 1664525u + 1013904223u;
+        rgba.push_back(uint8_t(state >> 24));
+      }
+      rgba.push_back(255);
+    }
+    return rgba;
+  };
+  auto writePng = [this](const std::string& name, const Bytes& rgba) {
+    Bytes png;
+    std::string error;
+    EXPECT_TRUE(EncodePng(16, 16, rgba.data(), PixelOrder::Rgba, png, error));
+    WriteBytes(folder_ / name, png);
+    return Path(name);
+  };
+  const std::string bottom = writePng("bottom.png", varied(1));
+  const std::string top = writePng("top.png", varied(2));
+  for (const auto& [mode, compose] : modes) {
+    SCOPED_TRACE(mode);
+    const std::string mirl = Path(std::string(mode) + ".mirl");
+    ASSERT_EQ(
+        Run({"pack", mirl, bottom, top, "--blend", "normal", "--blend", mode})
+            .status,
+        ExitSuccess);
+    const std::string ours = Path(std::string(mode) + "-ours.png");
+    ASSERT_EQ(Run({"flatten", mirl, ours}).status, ExitSuccess);
+    const std::string theirs = Path(std::string(mode) + "-im.png");
+    const std::string command =
+        std::string("composite -compose ") + compose + " " + ShellQuoted(top) +
+        " " + ShellQuoted(bottom) + " " + ShellQuoted("PNG32:" + theirs);
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const RgbaImage a = DecodeFile(ours);
+    const RgbaImage b = DecodeFile(theirs);
+    ASSERT_EQ(a.rgba.size(), b.rgba.size());
+    int worst = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) {
+      worst = std::max(worst, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+    }
+    EXPECT_LE(worst, 1);
   }
 }
 
