@@ -6,9 +6,11 @@
 # input is left in build/fuzz-runs/<target>/.
 #
 #   scripts/fuzz.sh [SECONDS]          the short runs
-#   scripts/fuzz.sh --long TARGET RUNS one target for RUNS executions, in
-#                                      build/fuzz-long/TARGET (the long runs
-#                                      of docs/ROBUSTNESS.md)
+#   scripts/fuzz.sh --long TARGET RUNS [JOBS]
+#                                      one target for RUNS executions in all,
+#                                      shared by JOBS processes (default 1) on
+#                                      one corpus in build/fuzz-long/TARGET
+#                                      (the long runs of docs/ROBUSTNESS.md)
 #   scripts/fuzz.sh --make-corpus      rewrites fuzz/corpus/ from the tests'
 #                                      files
 set -euo pipefail
@@ -40,14 +42,31 @@ if [[ "${1:-}" == "--make-corpus" ]]; then
   exit 0
 fi
 if [[ "${1:-}" == "--long" ]]; then
-  name="$2"
+  name="$2" total="$3" jobs="${4:-1}"
   work="$here/build/fuzz-long/$name"
   fresh_corpus "$name" "$work"
   run_options "$name" "$work"
   cd "$work"
-  ASAN_OPTIONS=detect_leaks=1 "$bin/$name" "${options[@]}" -runs="$3" corpus \
-    2>&1 | tee "$work/log" | grep -E '^#[0-9]+ *(pulse|DONE)|ERROR|FUZZ CHECK|stat::' || true
-  exit "${PIPESTATUS[0]}"
+  started=$(date +%s)
+  status=0
+  if ((jobs == 1)); then
+    ASAN_OPTIONS=detect_leaks=1 "$bin/$name" "${options[@]}" -runs="$total" \
+      corpus >"$work/fuzz-0.log" 2>&1 || status=$?
+  else
+    # Each job runs its share; libFuzzer writes fuzz-<job>.log here.
+    ASAN_OPTIONS=detect_leaks=1 "$bin/$name" "${options[@]}" \
+      -runs=$(((total + jobs - 1) / jobs)) -jobs="$jobs" -workers="$jobs" \
+      corpus >"$work/jobs.log" 2>&1 || status=$?
+  fi
+  executed=0
+  for log in "$work"/fuzz-*.log; do
+    n="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)"
+    executed=$((executed + n))
+  done
+  echo "fuzz: $name: $executed inputs in $(( $(date +%s) - started ))s, $jobs job(s)," \
+       "corpus $(ls "$work/corpus" | wc -l) files; logs in $work"
+  if grep -h -E 'ERROR|FUZZ CHECK|SUMMARY' "$work"/*.log; then status=1; fi
+  exit "$status"
 fi
 seconds="${1:-60}"
 
