@@ -222,7 +222,7 @@ TEST(CliProgress, NothingWhenDisabledOrNeverShown) {
 
 // ---- PNG ------------------------------------------------------------------
 
-TEST(CliPng, EncodesBothPixelOrdersAndDecodesThemBack) {
+TEST(CliPng, EncodesBothPixelOrdersAndCompressionsAndDecodesThemBack) {
   // 3 x 2 pixels, red green blue transparency, including a clear pixel.
   const Bytes rgba = {255, 0,  0,  255, 0,  255, 0,  128, 0,  0,   255, 0,
                       10,  20, 30, 40,  50, 60,  70, 80,  90, 100, 110, 255};
@@ -230,17 +230,30 @@ TEST(CliPng, EncodesBothPixelOrdersAndDecodesThemBack) {
   for (size_t i = 0; i < rgba.size(); i += 4) {
     for (size_t k : {3, 0, 1, 2}) argb.push_back(rgba[i + k]);
   }
-  for (const auto& [order, pixels] :
-       {std::pair{PixelOrder::Rgba, rgba}, std::pair{PixelOrder::Argb, argb}}) {
-    Bytes png;
-    std::string error;
-    ASSERT_TRUE(EncodePng(3, 2, pixels.data(), order, png, error)) << error;
-    RgbaImage image;
-    ASSERT_TRUE(DecodePng(png, image, error)) << error;
-    EXPECT_EQ(image.width, 3);
-    EXPECT_EQ(image.height, 2);
-    EXPECT_EQ(image.rgba, rgba);
+  for (const PngCompression compression :
+       {PngCompression::Compact, PngCompression::Fast}) {
+    for (const auto& [order, pixels] : {std::pair{PixelOrder::Rgba, rgba},
+                                        std::pair{PixelOrder::Argb, argb}}) {
+      Bytes png;
+      std::string error;
+      ASSERT_TRUE(
+          EncodePng(3, 2, pixels.data(), order, png, error, compression))
+          << error;
+      // The pixels are sRGB, and the file says so.
+      EXPECT_NE(std::search(png.begin(), png.end(), "sRGB", "sRGB" + 4),
+                png.end());
+      RgbaImage image;
+      ASSERT_TRUE(DecodePng(png, image, error)) << error;
+      EXPECT_EQ(image.width, 3);
+      EXPECT_EQ(image.height, 2);
+      EXPECT_EQ(image.rgba, rgba);
+    }
   }
+  // Sizes that cannot be written are refused with the reason.
+  Bytes png{1};
+  std::string error;
+  EXPECT_FALSE(EncodePng(0, 2, rgba.data(), PixelOrder::Rgba, png, error));
+  EXPECT_NE(error.find("0 x 2"), std::string::npos) << error;
 }
 
 // A PNG file made by hand, to reach colour types our encoder never writes.

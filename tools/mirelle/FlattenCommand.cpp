@@ -57,8 +57,10 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
   std::vector<uint8_t> png;
   std::string error;
+  // Written for speed: a flattened painting compresses about as well either
+  // way (see Png.h).
   if (!EncodePng(image.width, image.height, rgba.data(), PixelOrder::Rgba, png,
-                 error) ||
+                 error, PngCompression::Fast) ||
       WriteFileAtomically(line.output, png, line.force, error) !=
           WriteStatus::Written) {
     progress.Clear();

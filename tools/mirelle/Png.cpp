@@ -1,8 +1,11 @@
 #include "tools/mirelle/Png.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace mirelle::tool {
 namespace {
@@ -13,6 +16,72 @@ struct ImageGuard {
   ~ImageGuard() { png_image_free(image); }
 };
 
+// Where the encoder writes: the output, libpng's message, and whether the
+// output could not grow.
+struct WriteTarget {
+  std::vector<uint8_t>* bytes;
+  char message[128];
+  bool outOfMemory;
+};
+
+void Append(png_structp png, png_bytep data, png_size_t length) {
+  auto* target = static_cast<WriteTarget*>(png_get_io_ptr(png));
+  bool failed = false;
+  try {
+    target->bytes->insert(target->bytes->end(), data, data + length);
+  } catch (const std::bad_alloc&) {
+    failed = true;
+  }
+  // Out of the handler first: libpng leaves by longjmp.
+  if (failed) {
+    target->outOfMemory = true;
+    png_error(png, "out of memory");
+  }
+}
+
+void NoFlush(png_structp) {}
+
+void OnError(png_structp png, png_const_charp message) {
+  auto* target = static_cast<WriteTarget*>(png_get_error_ptr(png));
+  std::snprintf(target->message, sizeof target->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+// libpng's write interface. Between setjmp and a longjmp of libpng's there
+// is no object with a destructor here: the output lives with the caller.
+bool WritePng(int32_t width, int32_t height, const uint8_t* pixels,
+              PixelOrder order, PngCompression compression,
+              WriteTarget& target) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target,
+                                            OnError, OnWarning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &target, Append, NoFlush);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  if (compression == PngCompression::Fast) {
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
+    png_set_compression_strategy(png, Z_RLE);
+  }
+  png_write_info(png, info);
+  if (order == PixelOrder::Argb) png_set_swap_alpha(png);
+  const size_t rowBytes = size_t(width) * 4;
+  for (int32_t y = 0; y < height; ++y) {
+    png_write_row(png, pixels + size_t(y) * rowBytes);
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
 std::string LibpngMessage(const png_image& image) {
   return std::string(image.message[0] != '\0' ? image.message
                                               : "libpng failed");
@@ -21,35 +90,23 @@ std::string LibpngMessage(const png_image& image) {
 }  // namespace
 
 bool EncodePng(int32_t width, int32_t height, const uint8_t* pixels,
-               PixelOrder order, std::vector<uint8_t>& png,
-               std::string& error) {
+               PixelOrder order, std::vector<uint8_t>& png, std::string& error,
+               PngCompression compression) {
   if (width <= 0 || height <= 0 ||
       int64_t(width) * int64_t(height) > MaxPngPixels) {
     error = "image of " + std::to_string(width) + " x " +
             std::to_string(height) + " pixels cannot be written as PNG";
     return false;
   }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(width);
-  image.height = png_uint_32(height);
-  image.format = order == PixelOrder::Argb ? PNG_FORMAT_ARGB : PNG_FORMAT_RGBA;
-  ImageGuard guard{&image};
-  png_alloc_size_t size = 0;
-  // The first call measures, the second writes.
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0,
-                                 nullptr)) {
-    error = LibpngMessage(image);
+  png.clear();
+  WriteTarget target{&png, {}, false};
+  if (!WritePng(width, height, pixels, order, compression, target)) {
+    error = target.outOfMemory          ? std::string("out of memory")
+            : target.message[0] != '\0' ? std::string(target.message)
+                                        : std::string("libpng failed");
+    png.clear();
     return false;
   }
-  png.resize(size);
-  if (!png_image_write_to_memory(&image, png.data(), &size, 0, pixels, 0,
-                                 nullptr)) {
-    error = LibpngMessage(image);
-    return false;
-  }
-  png.resize(size);
   return true;
 }
 

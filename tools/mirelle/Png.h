@@ -1,5 +1,5 @@
-// PNG files in memory, through libpng's simplified interface: 8-bit RGBA
-// out, and any PNG (grey, palette, 16-bit, interlaced) in as 8-bit RGBA.
+// PNG files in memory with libpng: 8-bit RGBA out (with an sRGB chunk), and
+// any PNG (grey, palette, 16-bit, interlaced) in as 8-bit RGBA.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +23,21 @@ struct RgbaImage {
 // Larger inputs are refused before any pixel memory is taken.
 constexpr int64_t MaxPngPixels = int64_t(1) << 26;
 
+enum class PngCompression {
+  // libpng's defaults: zlib level 6, the filter chosen row by row. The
+  // smallest files, for layers that are kept.
+  Compact,
+  // The Paeth filter on every row and zlib's run-length strategy: several
+  // times faster; as small for opaque painted images, up to half as large
+  // again for layers with much transparency.
+  Fast,
+};
+
 // An 8-bit RGBA PNG of width x height pixels in `order`; false (and the
 // reason in `error`) when libpng fails.
 bool EncodePng(int32_t width, int32_t height, const uint8_t* pixels,
-               PixelOrder order, std::vector<uint8_t>& png, std::string& error);
+               PixelOrder order, std::vector<uint8_t>& png, std::string& error,
+               PngCompression compression = PngCompression::Compact);
 
 // Decodes a PNG into 8-bit RGBA. 16-bit samples without a gamma chunk are
 // taken as sRGB-encoded, as image programs write them.
