@@ -141,7 +141,7 @@ void PrintReport(const FileReport& report, std::ostream& out) {
     out << "  refused   "
         << RefusalText(report.result, report.failedSelector, report.message)
         << "\n";
-    if (anything) out << "  read      before the module stopped:\n";
+    if (anything) out << "  read      as far as the reader got:\n";
   }
   if (!anything && !report.format) {
     out << "  canvas    none\n";

@@ -1,0 +1,153 @@
+// The examples of the README's "mirelle tool" section run as shown: each
+// "$ mirelle ..." line of an indented block is run (in a fresh folder that
+// holds examples/sample.mirl, in the order of the README) and what it prints
+// must be the lines below it; a line "..." stands for any number of lines.
+// The only other command the examples use is "head -c N FILE > OUT".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "tools/mirelle/Arguments.h"
+#include "tools/mirelle/Commands.h"
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+using namespace mirelle::tool;
+
+namespace {
+
+struct Example {
+  std::string command;                // after "$ "
+  std::vector<std::string> expected;  // the lines shown below it
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<Example> ReadmeExamples() {
+  std::ifstream in(MIRELLE_SOURCE_DIR "/README.md", std::ios::binary);
+  const std::string readme{std::istreambuf_iterator<char>(in), {}};
+  const size_t start = readme.find("\n## mirelle tool");
+  if (start == std::string::npos) return {};
+  const size_t end = readme.find("\n## ", start + 1);
+  std::vector<Example> examples;
+  bool inBlock = false;
+  for (const std::string& line : Lines(readme.substr(start, end - start))) {
+    const bool code = line.rfind("    ", 0) == 0;
+    if (code && line.rfind("    $ ", 0) == 0) {
+      examples.push_back({line.substr(6), {}});
+      inBlock = true;
+    } else if (code && inBlock) {
+      examples.back().expected.push_back(line.substr(4));
+    } else {
+      inBlock = false;
+    }
+  }
+  return examples;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// What a terminal shows for one example line: the output, then the errors.
+std::string RunExample(const std::string& command) {
+  std::string shown;
+  std::istringstream parts(command);
+  for (std::string part; std::getline(parts, part, ';');) {
+    std::vector<std::string> words = Words(part);
+    if (words.size() == 6 && words[0] == "head" && words[1] == "-c" &&
+        words[4] == ">") {
+      std::ifstream from(words[3], std::ios::binary);
+      std::string bytes(size_t(std::stoul(words[2])), '\0');
+      from.read(bytes.data(), std::streamsize(bytes.size()));
+      bytes.resize(size_t(from.gcount()));
+      std::ofstream(words[5], std::ios::binary) << bytes;
+      continue;
+    }
+    if (words.empty() || words[0] != "mirelle") {
+      ADD_FAILURE() << "not a command the test knows: " << part;
+      continue;
+    }
+    words.erase(words.begin());
+    std::ostringstream out, err;
+    const ParsedArguments parsed = ParseArguments(words, out, err);
+    if (parsed.proceed) RunCommand(parsed.commandLine, out, err);
+    shown += out.str() + err.str();
+  }
+#ifdef _WIN32
+  // Paths made by the tool use the system's separator.
+  for (char& c : shown) c = c == '\\' ? '/' : c;
+#endif
+  return shown;
+}
+
+// Whether `shown` is `expected`, a line "..." (indented or not) matching
+// any lines.
+bool Matches(const std::vector<std::string>& shown, size_t s,
+             const std::vector<std::string>& expected, size_t e) {
+  if (e == expected.size()) return s == shown.size();
+  if (expected[e].find_first_not_of(' ') != std::string::npos &&
+      expected[e].substr(expected[e].find_first_not_of(' ')) == "...") {
+    for (size_t k = s; k <= shown.size(); ++k) {
+      if (Matches(shown, k, expected, e + 1)) return true;
+    }
+    return false;
+  }
+  return s < shown.size() && shown[s] == expected[e] &&
+         Matches(shown, s + 1, expected, e + 1);
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+long ProcessId() {
+#ifdef _WIN32
+  return long(_getpid());
+#else
+  return long(getpid());
+#endif
+}
+
+TEST(CliReadme, EveryExampleRunsAsShown) {
+  const std::vector<Example> examples = ReadmeExamples();
+  ASSERT_GE(examples.size(), 6u);
+  const fs::path folder = fs::temp_directory_path() /
+                          ("mirelle-readme-" + std::to_string(ProcessId()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "examples");
+  fs::copy_file(MIRELLE_SOURCE_DIR "/examples/sample.mirl",
+                folder / "examples" / "sample.mirl");
+  const fs::path before = fs::current_path();
+  fs::current_path(folder);
+  for (const Example& example : examples) {
+    SCOPED_TRACE(example.command);
+    const std::vector<std::string> shown = Lines(RunExample(example.command));
+    EXPECT_TRUE(Matches(shown, 0, example.expected, 0))
+        << "shown:\n"
+        << Joined(shown) << "README:\n"
+        << Joined(example.expected);
+  }
+  fs::current_path(before);
+  fs::remove_all(folder);
+}
+
+}  // namespace
