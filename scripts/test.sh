@@ -18,9 +18,13 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== windows (Wine)"
 bash scripts/build.sh windows
 source scripts/wine-env.sh
-wineserver -p 2>/dev/null || true   # one server for all test programs
+# Boot the prefix first, outside CTest, and let its server end: a server kept
+# alive would keep Wine's services, and with them CTest's output pipes, open
+# for ever. Each test program then starts a server that ends soon after it.
+wineboot -u >/dev/null 2>&1 || true
+wineserver -w 2>/dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
-xvfb-run -a ctest --test-dir build/windows --output-on-failure
+xvfb-run -a ctest --test-dir build/windows --output-on-failure --timeout 900
 
 if [[ -d fuzz && -f fuzz/CMakeLists.txt ]]; then
   echo "== fuzz (short runs on the committed corpora)"
