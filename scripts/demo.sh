@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The main job, on a fresh Debian machine: set up, build the Windows flavour,
 # then under Wine, with mirelle.exe loading the real MirelleFormat.dll next to
-# it: show what the editor receives from the built-in example, save the
-# built-in sample document through the save sequence into build/demo, reopen
-# it through the open sequence and show what came back, and flatten it.
+# it: show the module's reading of the built-in example (info, on the
+# module's code inside mirelle.exe), save the built-in sample document
+# through the save sequence into build/demo, reopen it through the open
+# sequence and show what came back, and flatten it.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
