@@ -32,7 +32,8 @@ const char* const FlattenFooter =
     "Blending Level 1; linear dodge min(1, b + s), subtract max(0, b - s)) "
     "and source-over compositing apply, in floating point, rounded once to "
     "8 bits. A layer whose blend key is none of these is composited as "
-    "normal; info marks it.\n";
+    "normal; info marks it. The PNG is written for speed (the Paeth filter "
+    "on every row, zlib's run-length strategy).\n";
 
 // Each occurrence of a repeatable option takes exactly one value.
 template <typename T>
