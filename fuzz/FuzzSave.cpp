@@ -103,7 +103,7 @@ void ClearFault(editor::Editor& editor) {
   editor.SetBufferLimit(int64_t(64) << 20);
 }
 
-void CheckReopened(const editor::SaveImage& image,
+void CheckReopened(const editor::SaveImage& image, int32_t entries,
                    const fuzz::CheckedOpen& open, uint32_t linearDodge,
                    uint32_t blendSubtraction) {
   int32_t width = 0;
@@ -115,10 +115,13 @@ void CheckReopened(const editor::SaveImage& image,
   FUZZ_CHECK(open.width == width && open.height == height,
              "saved %d x %d, stored %d x %d, reopened %d x %d", image.width,
              image.height, width, height, open.width, open.height);
-  std::vector<const editor::SaveLayer*> kept;
-  for (const editor::SaveLayer& layer : image.layers) {
-    if (layer.skip || (image.useLayerEntries && layer.skipEntry)) continue;
-    kept.push_back(&layer);
+  std::vector<size_t> kept;  // indices of the layers that were stored
+  for (size_t i = 0; i < image.layers.size(); ++i) {
+    const editor::SaveLayer& layer = image.layers[i];
+    if (layer.skip || (fuzz::HasEntry(image, entries, i) && layer.skipEntry)) {
+      continue;
+    }
+    kept.push_back(i);
   }
   FUZZ_CHECK(size_t(open.layerCount) == kept.size(),
              "%zu layers saved, %d reopened", kept.size(), open.layerCount);
@@ -126,7 +129,7 @@ void CheckReopened(const editor::SaveImage& image,
              open.layers.size());
   const bool downscaled = width != image.width || height != image.height;
   for (size_t i = 0; i < kept.size(); ++i) {
-    const editor::SaveLayer& saved = *kept[i];
+    const editor::SaveLayer& saved = image.layers[kept[i]];
     const fuzz::CheckedLayer& back = open.layers[i];
     // The writer keeps "&#x" references as they are; they read back as
     // the characters they name.
@@ -146,7 +149,8 @@ void CheckReopened(const editor::SaveImage& image,
                "layer %zu: blend key %08x came back as %08x, not %08x", i,
                saved.blendKey, back.blendKey, key);
     std::vector<uint8_t> expected;
-    if (!downscaled && fuzz::ExpectedPixels(image, saved, &expected)) {
+    if (!downscaled &&
+        fuzz::ExpectedPixels(image, entries, kept[i], &expected)) {
       FUZZ_CHECK(back.pixels == expected, "layer %zu: pixels differ", i);
     }
   }
@@ -168,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InjectFault(recipe, editor);
   editor::SaveOptions options;
   options.continueAfterLayerFailure = (recipe.faultAt & 1) != 0;
+  options.layerEntryCount = fuzz::EntryCount(recipe);
   const editor::SaveOutcome outcome =
       editor::SaveImageTo(editor, file.Handle(), image, options);
   const int64_t requests = editor.BufferRequests() - requestsBefore;
@@ -228,6 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              "selector %d, \"%s\"",
              image.width, image.height, image.mode, image.depth, image.planes,
              outcome.result, outcome.failedSelector, outcome.message.c_str());
-  CheckReopened(image, open, linearDodge, blendSubtraction);
+  CheckReopened(image, options.layerEntryCount, open, linearDodge,
+                blendSubtraction);
   return 0;
 }

@@ -180,6 +180,13 @@ std::vector<std::pair<std::string, fuzz::SaveRecipe>> Recipes() {
   masked.layers[2].skip = 0;
   recipes.push_back({"masks-and-skip", masked});
 
+  // Masks on every layer, but an entry only for the first.
+  fuzz::SaveRecipe fewerEntries = rgba;
+  for (fuzz::LayerRecipe& l : fewerEntries.layers) l.mask.present = 0;
+  fewerEntries.layers[2].skipEntry = 0;
+  fewerEntries.entryList = 2;
+  recipes.push_back({"fewer-entries", fewerEntries});
+
   fuzz::SaveRecipe noEntries = rgba;
   noEntries.noEntries = 0;
   noEntries.documentTransparency.present = 0;

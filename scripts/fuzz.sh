@@ -38,6 +38,7 @@ fresh_corpus() {
 }
 
 if [[ "${1:-}" == "--make-corpus" ]]; then
+  rm -rf "$here/fuzz/corpus"
   "$bin/fuzz_make_corpus" "$here/fuzz/corpus"
   exit 0
 fi

@@ -276,16 +276,28 @@ uint32_t ReopenedBlendKey(uint32_t key, uint32_t linearDodge,
                      : fixedKeys[code];
 }
 
-bool ExpectedPixels(const editor::SaveImage& image,
-                    const editor::SaveLayer& layer,
-                    std::vector<uint8_t>* pixels) {
+int32_t EntryCount(const SaveRecipe& recipe) {
+  const int32_t entries = recipe.entryList - 1;
+  return entries >= 0 && entries < 4 && entries < recipe.layerCount ? entries
+                                                                    : -1;
+}
+
+bool HasEntry(const editor::SaveImage& image, int32_t entries, size_t index) {
+  return image.useLayerEntries && (entries < 0 || index < size_t(entries));
+}
+
+bool ExpectedPixels(const editor::SaveImage& image, int32_t entries,
+                    size_t index, std::vector<uint8_t>* pixels) {
   if (image.mode != 3 || image.depth != 8) return false;
+  const editor::SaveLayer& layer = image.layers[index];
   const editor::SaveChannel* mask = nullptr;
   const editor::SaveChannel* transparency = nullptr;
-  if (image.useLayerEntries) {
+  // An empty entry list is a document without layer entries.
+  const bool noEntries = !image.useLayerEntries || entries == 0;
+  if (HasEntry(image, entries, index)) {
     if (layer.hasMask) mask = &layer.mask;
     if (layer.hasTransparency) transparency = &layer.transparency;
-  } else if (image.hasDocumentTransparency) {
+  } else if (noEntries && image.hasDocumentTransparency) {
     transparency = &image.documentTransparency;
   }
   for (const editor::SaveChannel* channel : {mask, transparency}) {

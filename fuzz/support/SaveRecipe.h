@@ -68,6 +68,9 @@ struct SaveRecipe {
   std::vector<LayerRecipe> layers;
   int fault = NoFault;
   uint32_t faultAt = 0;
+  // The editor's entry list: 0 or 5-7 one entry per layer; 1-4 only the
+  // first 0-3 layers have one (the others find no entry).
+  int entryList = 0;
 };
 
 template <class Io>
@@ -118,6 +121,7 @@ void Visit(Io& io, SaveRecipe& r) {
   for (LayerRecipe& layer : r.layers) Visit(io, layer);
   io.Choice(r.fault, FaultChoices);
   if (r.fault < NoFault) io.Number(r.faultAt, 2);
+  io.Choice(r.entryList, 8);
 }
 
 SaveRecipe DecodeRecipe(const uint8_t* data, size_t size);
@@ -126,6 +130,10 @@ std::vector<uint8_t> EncodeRecipe(SaveRecipe recipe);
 // The editor document of a recipe; the blend keys of "linearDodge" and
 // "blendSubtraction" are the editor's identifiers.
 editor::SaveImage BuildImage(const SaveRecipe& recipe, editor::Editor& editor);
+// The number of entries in the editor's list (SaveOptions.layerEntryCount).
+int32_t EntryCount(const SaveRecipe& recipe);
+// Whether the layer at `index` has an entry of its own.
+bool HasEntry(const editor::SaveImage& image, int32_t entries, size_t index);
 std::string LayerName(const LayerRecipe& layer);
 
 // The stored size after the 1600-pixel limit, computed as the module must.
@@ -137,8 +145,7 @@ uint32_t ReopenedBlendKey(uint32_t key, uint32_t linearDodge,
 // The 4-byte pixels of an 8-bit RGB layer after its mask and transparency,
 // or false when they cannot be predicted (channels not over the whole
 // image, another mode or depth).
-bool ExpectedPixels(const editor::SaveImage& image,
-                    const editor::SaveLayer& layer,
-                    std::vector<uint8_t>* pixels);
+bool ExpectedPixels(const editor::SaveImage& image, int32_t entries,
+                    size_t index, std::vector<uint8_t>* pixels);
 
 }  // namespace mirelle::fuzz
