@@ -32,6 +32,7 @@ run() {
 }
 
 run --version
+run open examples/sample.mirl
 run info examples/sample.mirl
 run demo "$out/sample-saved.mirl"
 run flatten "$out/sample-saved.mirl" "$out/sample-saved.png" --force

@@ -97,6 +97,15 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
   info->add_flag("--json", line.json, "Print one JSON object instead");
   AddQuiet(info, line.quiet);
 
+  CLI::App* opener = app.add_subcommand(
+      "open",
+      "Open FILE as the editor does, through the module's open sequence "
+      "(on Windows the MirelleFormat.dll next to the tool), and print what "
+      "the editor received: canvas, mode, depth, planes, colour profile and "
+      "one line per layer");
+  opener->add_option("FILE", line.input, "The .mirl file")->required();
+  AddQuiet(opener, line.quiet);
+
   CLI::App* exporter = app.add_subcommand(
       "export",
       "Write layers as 8-bit RGBA PNG files of the canvas size "
@@ -166,6 +175,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
   }
 
   if (info->parsed()) line.subcommand = Subcommand::Info;
+  if (opener->parsed()) line.subcommand = Subcommand::Open;
   if (exporter->parsed()) line.subcommand = Subcommand::Export;
   if (flatten->parsed()) line.subcommand = Subcommand::Flatten;
   if (pack->parsed()) line.subcommand = Subcommand::Pack;

@@ -7,11 +7,11 @@
 
 namespace mirelle::tool {
 
-enum class Subcommand { None, Info, Export, Flatten, Pack, Demo };
+enum class Subcommand { None, Info, Open, Export, Flatten, Pack, Demo };
 
 struct CommandLine {
   Subcommand subcommand = Subcommand::None;
-  std::string input;                // info, export, flatten: the .mirl file
+  std::string input;                // info, open, export, flatten: the file
   std::string output;               // export: DIR; flatten, pack, demo: file
   std::vector<std::string> inputs;  // pack: the PNG files
   bool json = false;                // info

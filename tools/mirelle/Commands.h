@@ -11,6 +11,7 @@ int RunInfo(const CommandLine& line, std::ostream& out, std::ostream& err);
 int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err);
 int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err);
 int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err);
+int RunOpen(const CommandLine& line, std::ostream& out, std::ostream& err);
 int RunDemo(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 // Dispatches to the subcommand of `line`.

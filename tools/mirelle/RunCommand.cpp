@@ -15,6 +15,8 @@ int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err) {
       return RunFlatten(line, out, err);
     case Subcommand::Pack:
       return RunPack(line, out, err);
+    case Subcommand::Open:
+      return RunOpen(line, out, err);
     case Subcommand::Demo:
       return RunDemo(line, out, err);
     case Subcommand::None:
