@@ -64,12 +64,13 @@ void DiscardDocument(ModuleState& state) {
 Result WriteStart() {
   ModuleState& state = State();
   HostCallBlock& block = *state.callBlock;
+  // A document left by a sequence that never finished would leak, or be
+  // written by the WriteFinish that follows a failed positioning.
+  DiscardDocument(state);
   if (!SetPositionFromStart(&block, 0)) {
     RecordError("cannot set file pos");
     return WriteFailed;
   }
-  // A document left by a sequence that never finished would leak.
-  DiscardDocument(state);
   state.document = new Document();
   const StoredSize size = LimitedSize(block.imageWidth, block.imageHeight);
   state.document->width = size.width;

@@ -1,0 +1,66 @@
+// The save sequence after a WriteStart that could not position the file:
+// nothing of an earlier, unfinished sequence is written.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "editor/Editor.h"
+#include "editor/EditorFile.h"
+#include "editor/SaveSession.h"
+#include "tests/module/SaveImages.h"
+
+namespace mirelle::editor {
+namespace {
+
+using testing::RgbaImage;
+using testing::RgbaLayer;
+
+constexpr int16_t WritePrepare = 13;
+constexpr int16_t WriteStart = 14;
+constexpr int16_t WriteFinish = 16;
+constexpr int16_t ErrorTextSet = -30904;
+
+class SaveAuditTest : public ::testing::Test {
+ protected:
+  SaveAuditTest() : editor(LoadModule()) {}
+  ~SaveAuditTest() override {
+    EXPECT_EQ(editor.LiveBuffers(), 0);
+    EXPECT_EQ(editor.SuitesHeld(), 0);
+  }
+
+  void SetImage(EditorHandle file, int32_t width, int32_t height) {
+    HostCallBlock& block = editor.Block();
+    block.fileHandle = file;
+    block.imageMode = 3;
+    block.depth = 8;
+    block.planes = 4;
+    block.transparencyPlane = 3;
+    block.imageWidth = width;
+    block.imageHeight = height;
+    block.documentInfo = nullptr;
+    block.pixelData = nullptr;
+  }
+
+  Editor editor;
+};
+
+TEST_F(SaveAuditTest, AFailedWriteStartLeavesNoEarlierDocumentToWrite) {
+  // A save that got as far as WriteStart and was never finished.
+  EditorFile earlier = EditorFile::FromBytes({});
+  SetImage(earlier.Handle(), 4, 4);
+  ASSERT_EQ(editor.Call(WritePrepare), 0);
+  ASSERT_EQ(editor.Call(WriteStart), 0);
+
+  SaveOutcome outcome = SaveImageTo(editor, EditorFile::Invalid(),
+                                    RgbaImage(4, 4, {RgbaLayer(4, 4, 1)}));
+  EXPECT_EQ(outcome.failedSelector, WriteStart);
+  EXPECT_EQ(outcome.result, ErrorTextSet);
+  EXPECT_EQ(outcome.message, "cannot set file pos");
+  ASSERT_FALSE(outcome.calls.empty());
+  EXPECT_EQ(outcome.calls.back().selector, WriteFinish);
+  EXPECT_EQ(outcome.calls.back().result, 0);
+  EXPECT_EQ(outcome.calls.back().message, "");
+}
+
+}  // namespace
+}  // namespace mirelle::editor
