@@ -107,14 +107,13 @@ Result WriteLayerContinue() {
   ModuleState& state = State();
   HostCallBlock& block = *state.callBlock;
   SetWholeImageArea(block);
-  // No Document: WriteStart failed, and the layer has nowhere to go.
-  if (state.document == nullptr) return WriteFailed;
-
   const LayerEntry* entry =
       FindLayerEntry(block.documentInfo, block.layerIndex);
   if (block.skipLayer != 0 || (entry != nullptr && entry->skipEntry != 0)) {
     return NoError;
   }
+  // No Document: WriteStart failed, and the layer has nowhere to go.
+  if (state.document == nullptr) return WriteFailed;
   uint8_t* pixels = ConvertLayerPixels();
   if (pixels == nullptr) return WriteFailed;
   return CaptureLayer(pixels);

@@ -1,5 +1,6 @@
 // The save sequence after a WriteStart that could not position the file:
-// nothing of an earlier, unfinished sequence is written.
+// nothing of an earlier, unfinished sequence is written, and layer requests
+// answer as they would with a document.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -18,6 +19,10 @@ using testing::RgbaLayer;
 constexpr int16_t WritePrepare = 13;
 constexpr int16_t WriteStart = 14;
 constexpr int16_t WriteFinish = 16;
+constexpr int16_t WriteLayerStart = 38;
+constexpr int16_t WriteLayerContinue = 39;
+constexpr int16_t WriteLayerFinish = 40;
+constexpr int16_t WriteFailed = -20;
 constexpr int16_t ErrorTextSet = -30904;
 
 class SaveAuditTest : public ::testing::Test {
@@ -60,6 +65,31 @@ TEST_F(SaveAuditTest, AFailedWriteStartLeavesNoEarlierDocumentToWrite) {
   EXPECT_EQ(outcome.calls.back().selector, WriteFinish);
   EXPECT_EQ(outcome.calls.back().result, 0);
   EXPECT_EQ(outcome.calls.back().message, "");
+}
+
+TEST_F(SaveAuditTest, LayerRequestsAfterAFailedWriteStart) {
+  struct Case {
+    uint8_t skipLayer;
+    int16_t continueResult;
+  };
+  // A skipped layer stores nothing whether or not there is a document; a
+  // layer to store has nowhere to go.
+  const Case cases[] = {{1, 0}, {0, WriteFailed}};
+  for (const Case& c : cases) {
+    SetImage(EditorFile::Invalid(), 4, 4);
+    ASSERT_EQ(editor.Call(WritePrepare), 0);
+    ASSERT_EQ(editor.Call(WriteStart), ErrorTextSet);
+    HostCallBlock& block = editor.Block();
+    block.layerIndex = 0;
+    block.skipLayer = c.skipLayer;
+    EXPECT_EQ(editor.Call(WriteLayerStart), 0);
+    EXPECT_EQ(editor.Call(WriteLayerContinue), c.continueResult)
+        << "skipLayer " << int(c.skipLayer);
+    EXPECT_EQ(editor.LastMessage(), "");
+    EXPECT_EQ(editor.Call(WriteLayerFinish), 0);
+    EXPECT_EQ(editor.Call(WriteFinish), 0);
+    block.skipLayer = 0;
+  }
 }
 
 }  // namespace
