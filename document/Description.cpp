@@ -183,19 +183,18 @@ uint32_t BlendCodeToKey(int32_t code) {
 }
 
 int32_t BlendKeyToCode(uint32_t key) {
-  // An identifier counts only when the editor delivered one: a failed or
-  // empty lookup must not turn an unknown key into code 5 or 8.
+  // An identifier counts only when the editor delivered one: a lookup that
+  // writes nothing must not turn an unknown key into code 5 or 8. The
+  // lookup's status says nothing here; what it wrote does.
   uint32_t linearDodge = 0;
   uint32_t subtraction = 0;
-  bool haveLinearDodge = false;
-  bool haveSubtraction = false;
   const ActionControlSuite& suite = ActionControl();
   if (suite.stringToId != nullptr) {
-    haveLinearDodge =
-        suite.stringToId("linearDodge", &linearDodge) == 0 && linearDodge != 0;
-    haveSubtraction = suite.stringToId("blendSubtraction", &subtraction) == 0 &&
-                      subtraction != 0;
+    suite.stringToId("linearDodge", &linearDodge);
+    suite.stringToId("blendSubtraction", &subtraction);
   }
+  const bool haveLinearDodge = linearDodge != 0;
+  const bool haveSubtraction = subtraction != 0;
   if (haveLinearDodge && key == linearDodge) return LinearDodgeCode;
   if (haveSubtraction && key == subtraction) return SubtractionCode;
   for (int32_t code = 1; code < BlendCodeCount; ++code) {
