@@ -106,10 +106,14 @@ void PlaceLayer(const LayerRecord& layer, uint8_t* canvas, int32_t canvasWidth,
   if (columns.Empty() || rows.Empty()) return;  // nothing of it is visible
 
   const int64_t rowBytes = int64_t(layer.width) * 4;
+  // Beyond 2^63 bytes the product would overflow; any such limit is far
+  // above the largest buffer, so it saturates.
+  const int64_t needed =
+      layer.height > INT64_MAX / rowBytes ? INT64_MAX : rowBytes * layer.height;
   void* expanded = nullptr;
   int32_t length = 0;
-  const int16_t code = ExpandBlock(layer.block, layer.blockSize, &expanded,
-                                   &length, rowBytes * layer.height);
+  const int16_t code =
+      ExpandBlock(layer.block, layer.blockSize, &expanded, &length, needed);
   if (code != Z_OK) {
     DisposeBuffer(expanded);
     return;
