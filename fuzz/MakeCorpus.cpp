@@ -110,6 +110,19 @@ std::vector<std::pair<std::string, Bytes>> EdgeFiles() {
                        .Layer(testing::PatternPixels(5, 5, 1))
                        .Build()});
   files.push_back(
+      {"huge-rectangles",
+       MirelleFileBuilder()
+           .Header()
+           .Info(ImageXml(
+               4, 3,
+               {R"(x="2147483647" y="-2147483648" width="2147483647" height="2147483647")",
+                R"(x="-5" y="-5" width="65536" height="65536")",
+                R"(width="2147483647" height="1")"}))
+           .Layer(tiny)
+           .Layer(tiny)
+           .Layer(tiny)
+           .Build()});
+  files.push_back(
       {"damaged-block", MirelleFileBuilder()
                             .Header()
                             .Info(ImageXml(4, 3, {"", ""}))
@@ -257,8 +270,10 @@ int main(int argc, char** argv) {
   int texts = 0;
   for (const auto& [name, bytes] : files) {
     Write(openDir, name, bytes);
+    int inFile = 0;  // names stay put when files are added
     for (const Bytes& text : InfoTexts(bytes)) {
-      Write(descriptionDir, name + "-" + std::to_string(texts++), text);
+      Write(descriptionDir, name + "-" + std::to_string(inFile++), text);
+      ++texts;
     }
   }
   std::printf("corpus: %zu files, %d descriptions, %zu save recipes in %s\n",
