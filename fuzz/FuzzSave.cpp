@@ -31,18 +31,18 @@ const char* const suiteNames[] = {
     "3eb7c480-8797-11d1-8da7-00c04fd5f7ee",
 };
 
-bool exceptionExpected = false;
+// Whether the editor's suites fail in this input (FailSuite, NoSuiteAccess).
+bool suiteFault = false;
 
 // PluginMain as the editor sees it, with the message check after every
-// request of the save session.
+// request of the save session. A suite failure too ends a request with a
+// result code: no exception may reach the editor.
 void CheckingEntry(int16_t selector, HostCallBlock* block, intptr_t* data,
                    int16_t* result) {
   try {
     PluginMain(selector, block, data, result);
   } catch (...) {
-    FUZZ_CHECK(exceptionExpected, "selector %d let an exception escape",
-               selector);
-    throw;
+    fuzz::Fail("selector %d let an exception escape", selector);
   }
   const std::string message(
       reinterpret_cast<const char*>(block->errorString) + 1,
@@ -80,11 +80,11 @@ void InjectFault(const fuzz::SaveRecipe& recipe, editor::Editor& editor) {
                                    int32_t) -> int16_t { return -1; };
       break;
     case fuzz::FailSuite:
-      exceptionExpected = true;
+      suiteFault = true;
       editor.FailSuite(suiteNames[recipe.faultAt % 4], -1);
       break;
     case fuzz::NoSuiteAccess:
-      exceptionExpected = true;
+      suiteFault = true;
       editor.WithoutSuiteAccess(true);
       break;
     default:
@@ -160,7 +160,7 @@ void CheckReopened(const editor::SaveImage& image, int32_t entries,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::SaveRecipe recipe = fuzz::DecodeRecipe(data, size);
-  exceptionExpected = false;
+  suiteFault = false;
   editor::Editor editor(&CheckingEntry);
   editor.SetBufferLimit(int64_t(64) << 20);
   const editor::SaveImage image = fuzz::BuildImage(recipe, editor);
@@ -177,9 +177,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       editor::SaveImageTo(editor, file.Handle(), image, options);
   const int64_t requests = editor.BufferRequests() - requestsBefore;
   ClearFault(editor);
-  if (exceptionExpected) {
-    // The editor ends the sequence it started once its services are back.
-    exceptionExpected = false;
+  if (suiteFault) {
+    // Without its suites the module could not give the editor's buffers
+    // back: the editor ends the sequence again once its services are back.
+    suiteFault = false;
     fuzz::CheckedCall(editor, 40);
     fuzz::CheckedCall(editor, 16);
   }
