@@ -1,5 +1,6 @@
 #include "fuzz/support/CheckedOpen.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "entry/ResultCodes.h"
@@ -18,6 +19,14 @@ constexpr int16_t ReadLayerStart = 35;
 constexpr int16_t ReadLayerContinue = 36;
 constexpr int16_t ReadLayerFinish = 37;
 
+// width x height x 4 for sides of up to 2^31 - 1, saturated instead of
+// overflowing 64 bits (an image can declare that much; its canvas is then
+// refused).
+int64_t CanvasBytes(int64_t width, int64_t height) {
+  const int64_t pixels = width * height;
+  return pixels > INT64_MAX / 4 ? INT64_MAX : pixels * 4;
+}
+
 std::u16string CopyName(const char16_t* name) {
   std::u16string text;
   if (name == nullptr) return text;
@@ -29,7 +38,7 @@ std::u16string CopyName(const char16_t* name) {
 // What the editor checks when the module hands over a layer's pixels.
 void CheckExchange(const editor::Editor& editor, const HostCallBlock& block,
                    int64_t width, int64_t height, CheckedLayer* keep) {
-  const int64_t bytes = width * height * 4;
+  const int64_t bytes = CanvasBytes(width, height);
   FUZZ_CHECK(block.pixelData != nullptr, "pixelExchange without pixels");
   const int64_t granted = editor.BufferSize(block.pixelData);
   FUZZ_CHECK(granted == bytes,
@@ -133,11 +142,12 @@ CheckedOpen RunCheckedOpen(editor::Editor& editor, EditorHandle file,
     FUZZ_CHECK(open.width >= 0 && open.height >= 0 && open.layerCount >= 0,
                "image of %d x %d with %d layers", open.width, open.height,
                open.layerCount);
-    const int64_t canvasBytes = int64_t(open.width) * open.height * 4;
+    const int64_t canvasBytes = CanvasBytes(open.width, open.height);
     int64_t fetched = 0;
     for (int32_t i = 0; i < open.layerCount; ++i) {
       if (fetched > options.canvasBudget) break;
-      fetched += canvasBytes;
+      fetched =
+          canvasBytes > INT64_MAX - fetched ? INT64_MAX : fetched + canvasBytes;
       CheckedLayer layer;
       block.layerIndex = i;
       int16_t result = CheckedCall(editor, ReadLayerStart);
