@@ -33,15 +33,7 @@ editor::SaveOutcome SaveByHand(editor::Editor& editor, EditorHandle file,
   DocumentInfo info;
   std::memset(&info, 0, sizeof info);  // no layer entries, no channels
   HostCallBlock& block = editor.Block();
-  block.fileHandle = file;
-  block.imageMode = image.mode;
-  block.depth = image.depth;
-  block.planes = image.planes;
-  block.transparencyPlane = image.transparencyPlane;
-  block.imageWidth = image.width;
-  block.imageHeight = image.height;
-  block.imageWidth16 = int16_t(image.width);
-  block.imageHeight16 = int16_t(image.height);
+  editor::DescribeSaveImage(block, file, image);
   block.documentInfo = &info;
   for (int16_t selector = 5; selector <= 8; ++selector) call(selector);
   block.layerIndex = int32_t(image.layers.size());

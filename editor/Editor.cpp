@@ -25,7 +25,8 @@ void CSetHandleLock(EditorHandle h, int32_t lock, void** address,
 int32_t CConvert8(int32_t sourceSpace, int32_t /*targetSpace*/, uint8_t* colors,
                   int16_t count) {
   if (current->convertStatus != 0) return current->convertStatus;
-  if (current->onConvert8) return current->onConvert8(sourceSpace, colors, count);
+  if (current->onConvert8)
+    return current->onConvert8(sourceSpace, colors, count);
   return ConvertColorsToRgb(sourceSpace, colors, count);
 }
 int32_t CConvert16To8(const uint16_t* samples, uint8_t* bytes, int16_t count) {
@@ -132,12 +133,6 @@ int16_t Editor::Call(int16_t selector, int16_t presetResult) {
 std::string Editor::LastMessage() const {
   return std::string(reinterpret_cast<const char*>(errorString_.get()) + 1,
                      errorString_[0]);
-}
-
-int64_t Editor::LiveBufferBytes() const {
-  int64_t total = 0;
-  for (const auto& [block, size] : buffers_) total += size;
-  return total;
 }
 
 int64_t Editor::BufferSize(const void* block) const {

@@ -32,9 +32,9 @@ struct EditorHandleBlock {
 
 // Faults of the module that the editor can observe.
 struct Faults {
-  int foreignDisposals = 0;   // disposeBuffer of a block we never gave
-  int nullDisposals = 0;      // disposeBuffer with a null block address
-  int releasesUnheld = 0;     // releaseSuite of a suite not acquired
+  int foreignDisposals = 0;  // disposeBuffer of a block we never gave
+  int nullDisposals = 0;     // disposeBuffer with a null block address
+  int releasesUnheld = 0;    // releaseSuite of a suite not acquired
 };
 
 class Editor {
@@ -58,7 +58,7 @@ class Editor {
 
   // ---- buffer suite -------------------------------------------------------
   int64_t LiveBuffers() const { return int64_t(buffers_.size()); }
-  int64_t LiveBufferBytes() const;
+  int64_t LiveBufferBytes() const { return liveBufferBytes_; }
   // Byte size of the live buffer at `block`, or -1 when it is none of ours.
   int64_t BufferSize(const void* block) const;
   // Highest LiveBufferBytes() since construction or the latest reset.

@@ -136,15 +136,7 @@ class Session {
         m_records(image, options),
         m_hooks(editor, &m_outcome.exchangeFaults) {
     HostCallBlock& block = editor.Block();
-    block.fileHandle = file;
-    block.imageMode = image.mode;
-    block.depth = image.depth;
-    block.planes = image.planes;
-    block.transparencyPlane = image.transparencyPlane;
-    block.imageWidth = image.width;
-    block.imageHeight = image.height;
-    block.imageWidth16 = int16_t(image.width);
-    block.imageHeight16 = int16_t(image.height);
+    DescribeSaveImage(block, file, image);
     block.documentInfo =
         options.provideDocumentInfo ? m_records.Info() : nullptr;
     block.pixelData = nullptr;
@@ -275,6 +267,19 @@ std::u16string Utf8ToUtf16Text(const std::string& text) {
     }
   }
   return out;
+}
+
+void DescribeSaveImage(HostCallBlock& block, EditorHandle file,
+                       const SaveImage& image) {
+  block.fileHandle = file;
+  block.imageMode = image.mode;
+  block.depth = image.depth;
+  block.planes = image.planes;
+  block.transparencyPlane = image.transparencyPlane;
+  block.imageWidth = image.width;
+  block.imageHeight = image.height;
+  block.imageWidth16 = int16_t(image.width);
+  block.imageHeight16 = int16_t(image.height);
 }
 
 bool FillPixelData(Editor& editor, const SaveImage& image,

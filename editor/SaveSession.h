@@ -101,6 +101,11 @@ int16_t ReadChannel(Editor& editor, const SaveChannel& channel,
 int16_t ResampleNamedPixels(Editor& editor, const PixelMap* source,
                             PixelMap* target, Rect16* targetArea,
                             const ResampleCoordinate* table, int* faults);
+// Writes the file and the image's description (mode, depth, planes,
+// transparency plane, size and its 16-bit copies) into the call block, as the
+// editor does before the save requests.
+void DescribeSaveImage(HostCallBlock& block, EditorHandle file,
+                       const SaveImage& image);
 // Fills pixelData with `layer` for the area, planes and strides the module
 // set; false (and nothing written) when they reach outside the buffer or the
 // image.

@@ -16,24 +16,13 @@
 #include "entry/ModuleState.h"
 #include "host/SuiteHolder.h"
 #include "tests/support/DirectModuleScope.h"
+#include "tests/support/WorkedExample.h"
 
 namespace mirelle {
 namespace {
 
-const std::string WorkedExample =
-    "<image width=\"800\" height=\"600\" selectedLayerIndex=\"0\">\n"
-    "    <layers>\n"
-    "        <layer name=\"Background\" visible=\"true\" alpha=\"1\" "
-    "blendmode=\"0\" />\n"
-    "        <layer name=\"Sky &amp; Sea\" visible=\"false\" "
-    "alpha=\"0.501961\" blendmode=\"2\" />\n"
-    "    </layers>\n"
-    "</image>\n";
-
-const std::string WithoutLayers =
-    "<image width=\"800\" height=\"600\" selectedLayerIndex=\"0\">\n"
-    "    <layers />\n"
-    "</image>\n";
+const std::string& WorkedExample = testing::WorkedExampleDescription;
+const std::string& WithoutLayers = testing::WorkedExampleWithoutLayers;
 
 // An opacity as saving makes it: divided by 255 in single precision.
 float AlphaOfOpacity(int opacity) {

@@ -17,6 +17,7 @@
 #include "entry/ModuleState.h"
 #include "tests/support/DirectModuleScope.h"
 #include "tests/support/MirelleFileBuilder.h"
+#include "tests/support/WorkedExample.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -30,20 +31,8 @@ using testing::Bytes;
 using testing::DirectModuleScope;
 using testing::MirelleFileBuilder;
 
-const std::string WorkedExample =
-    "<image width=\"800\" height=\"600\" selectedLayerIndex=\"0\">\n"
-    "    <layers>\n"
-    "        <layer name=\"Background\" visible=\"true\" alpha=\"1\" "
-    "blendmode=\"0\" />\n"
-    "        <layer name=\"Sky &amp; Sea\" visible=\"false\" "
-    "alpha=\"0.501961\" blendmode=\"2\" />\n"
-    "    </layers>\n"
-    "</image>\n";
-
-const std::string EmptyDescription =
-    "<image width=\"800\" height=\"600\" selectedLayerIndex=\"0\">\n"
-    "    <layers />\n"
-    "</image>\n";
+const std::string& WorkedExample = testing::WorkedExampleDescription;
+const std::string& EmptyDescription = testing::WorkedExampleWithoutLayers;
 
 class WriterTest : public ::testing::Test {
  protected:
