@@ -8,6 +8,7 @@
 #include "document/Reader.h"
 #include "entry/Handlers.h"
 #include "entry/ModuleState.h"
+#include "entry/SequenceSteps.h"
 #include "pixels/PixelBlock.h"
 #include "platform/Platform.h"
 
@@ -19,13 +20,6 @@ constexpr int16_t BitsPerSample = 8;
 constexpr int16_t PlaneCount = 4;
 constexpr int32_t TransparencyPlane = 3;
 constexpr int32_t BytesPerPixel = 4;
-
-void ReleaseDocument(ModuleState& state) {
-  if (state.document == nullptr) return;
-  DestroyDocument(*state.document);
-  delete state.document;
-  state.document = nullptr;
-}
 
 // Copies the held profile into a new handle for the editor, which owns it
 // from then on.
@@ -146,14 +140,7 @@ Result ReadLayerStart() {
 
 Result ReadLayerContinue() {
   HostCallBlock* block = State().callBlock;
-  block->rectTop = 0;
-  block->rectLeft = 0;
-  block->rectBottom = int16_t(block->imageHeight);
-  block->rectRight = int16_t(block->imageWidth);
-  block->rect32Top = 0;
-  block->rect32Left = 0;
-  block->rect32Bottom = block->imageHeight;
-  block->rect32Right = block->imageWidth;
+  SetWholeImageArea(*block);
 
   void* canvas = ExpandLayerToCanvas(RequestedLayer(block), block->imageWidth,
                                      block->imageHeight);

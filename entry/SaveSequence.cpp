@@ -10,6 +10,7 @@
 #include "document/Writer.h"
 #include "entry/Handlers.h"
 #include "entry/ModuleState.h"
+#include "entry/SequenceSteps.h"
 #include "pixels/CaptureConversion.h"
 #include "pixels/LayerCapture.h"
 
@@ -41,24 +42,6 @@ StoredSize LimitedSize(int32_t width, int32_t height) {
           std::max(ScaledSide(height, factor), 1)};
 }
 
-void SetWholeImageArea(HostCallBlock& block) {
-  block.rectTop = 0;
-  block.rectLeft = 0;
-  block.rectBottom = int16_t(block.imageHeight);
-  block.rectRight = int16_t(block.imageWidth);
-  block.rect32Top = 0;
-  block.rect32Left = 0;
-  block.rect32Bottom = block.imageHeight;
-  block.rect32Right = block.imageWidth;
-}
-
-void DiscardDocument(ModuleState& state) {
-  if (state.document == nullptr) return;
-  DestroyDocument(*state.document);
-  delete state.document;
-  state.document = nullptr;
-}
-
 }  // namespace
 
 Result WriteStart() {
@@ -66,7 +49,7 @@ Result WriteStart() {
   HostCallBlock& block = *state.callBlock;
   // A document left by a sequence that never finished would leak, or be
   // written by the WriteFinish that follows a failed positioning.
-  DiscardDocument(state);
+  ReleaseDocument(state);
   if (!SetPositionFromStart(&block, 0)) {
     RecordError("cannot set file pos");
     return WriteFailed;
@@ -126,11 +109,11 @@ Result WriteFinish() {
   try {
     result = WriteDocument();
   } catch (...) {
-    DiscardDocument(state);  // whatever the writer did, the Document ends here
+    ReleaseDocument(state);  // whatever the writer did, the Document ends here
     throw;
   }
   if (result != NoError) RecordError("cannot save file");
-  DiscardDocument(state);
+  ReleaseDocument(state);
   return result;
 }
 
