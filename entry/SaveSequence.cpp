@@ -38,8 +38,8 @@ StoredSize LimitedSize(int32_t width, int32_t height) {
   volatile float fw = float(limit) / float(width);
   volatile float fh = float(limit) / float(height);
   const float factor = fh > fw ? fw : fh;
-  return {std::max(ScaledSide(width, factor), 1),
-          std::max(ScaledSide(height, factor), 1)};
+  return {std::max(ScaledSide(width, factor), format::MinStoredSide),
+          std::max(ScaledSide(height, factor), format::MinStoredSide)};
 }
 
 }  // namespace
