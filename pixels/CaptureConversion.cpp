@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "entry/ModuleState.h"
+#include "host/SizeProduct.h"
 #include "host/SuiteHolder.h"
 #include "pixels/OwnedBuffer.h"
 
@@ -18,6 +19,7 @@ constexpr int32_t StoredSpace = ColorSpaceRgb;
 // convert8 takes its count as 16 bits: wider rows go in pieces of this size.
 constexpr int64_t MaxConvertCount = 65535;
 
+// Below 2^62: a further factor goes through SaturatingProduct.
 int64_t PixelCount(const HostCallBlock& block) {
   return int64_t(block.imageWidth) * int64_t(block.imageHeight);
 }
@@ -87,7 +89,7 @@ void MultiplyTransparency(const uint8_t* channel, int64_t stride,
 uint8_t* ConvertTo8Bit() {
   const HostCallBlock& block = *State().callBlock;
   const int32_t planes = block.planes;
-  const int64_t samples = PixelCount(block) * planes;
+  const int64_t samples = SaturatingProduct(PixelCount(block), planes);
   OwnedBuffer out(AllocateBuffer64(samples));
   if (out.Get() == nullptr) {
     RecordError("not enough memory for 8Bit data");
@@ -142,7 +144,7 @@ uint8_t* PackRgbPixels(const uint8_t* samples) {
   const HostCallBlock& block = *State().callBlock;
   if (!SamplesFit(block, 3)) return nullptr;
   const int64_t pixelCount = PixelCount(block);
-  OwnedBuffer out(AllocateBuffer64(pixelCount * 4));
+  OwnedBuffer out(AllocateBuffer64(SaturatingProduct(pixelCount, 4)));
   if (out.Get() == nullptr) return nullptr;
   const int32_t planes = block.planes;
   const int32_t transparency = block.transparencyPlane;
@@ -163,7 +165,7 @@ uint8_t* PackConvertedPixels(const uint8_t* samples) {
   if (!SamplesFit(block, layout.sampleCount)) return nullptr;
   const int64_t width = std::max<int32_t>(block.imageWidth, 0);
   const int64_t height = std::max<int32_t>(block.imageHeight, 0);
-  OwnedBuffer out(AllocateBuffer64(PixelCount(block) * 4));
+  OwnedBuffer out(AllocateBuffer64(SaturatingProduct(PixelCount(block), 4)));
   if (out.Get() == nullptr) return nullptr;
   if (width == 0 || height == 0) return static_cast<uint8_t*>(out.Release());
 

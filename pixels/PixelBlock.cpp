@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "entry/ModuleState.h"
+#include "host/SizeProduct.h"
 #include "host/SuiteHolder.h"
 #include "pixels/OwnedBuffer.h"
 
@@ -147,14 +148,12 @@ int16_t ExpandBlock(const void* block, int32_t blockSize, void** bufferSlot,
 void* ExpandLayerToCanvas(const LayerRecord& layer, int32_t canvasWidth,
                           int32_t canvasHeight) {
   // A negative side or a byte count outside the signed 32-bit range is
-  // refused like a failed allocation, never asked for at a wrapped size.
-  // Two sides of up to 2^31 - 1 make fewer than 2^62 pixels, but their
-  // bytes can pass 2^63: the count in pixels is checked before the bytes.
-  int64_t canvasBytes = -1;
-  if (canvasWidth >= 0 && canvasHeight >= 0) {
-    const int64_t pixels = int64_t(canvasWidth) * canvasHeight;
-    if (pixels <= INT32_MAX / 4) canvasBytes = pixels * 4;
-  }
+  // refused like a failed allocation, never asked for at a wrapped size;
+  // the bytes of two sides near 2^31 pass 64 bits and saturate.
+  const int64_t canvasBytes =
+      canvasWidth < 0 || canvasHeight < 0
+          ? -1
+          : SaturatingProduct(int64_t(canvasWidth) * canvasHeight, 4);
   OwnedBuffer canvas(AllocateBuffer64(canvasBytes));
   if (canvas.Get() == nullptr) {
     RecordError("not enough memory for layer data");
