@@ -4,9 +4,11 @@
 #include "editor/OpenSession.h"
 
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "editor/EditorFile.h"
+#include "editor/ImageBytes.h"
 
 namespace mirelle::editor {
 namespace {
@@ -60,13 +62,18 @@ std::string Utf8FromUtf16(const char16_t* text) {
 
 // What pixelExchange does: take the pixels of the area and planes described
 // by the call block at the moment of the call, into `pixels` (the image's
-// width x height pixels of transparency, red, green, blue).
-void TakeExchangedPixels(const HostCallBlock& block, int32_t width,
+// width x height pixels of transparency, red, green, blue). False, with
+// nothing kept, when the image is more than this process can hold.
+bool TakeExchangedPixels(const HostCallBlock& block, int32_t width,
                          int32_t height, std::vector<uint8_t>& pixels) {
-  pixels.assign(
-      size_t(width < 0 ? 0 : width) * size_t(height < 0 ? 0 : height) * 4, 0);
+  const std::optional<size_t> bytes = ImageBytes(width, height, 4);
+  if (!bytes) {
+    pixels.clear();
+    return false;
+  }
+  pixels.assign(*bytes, 0);
   const auto* data = static_cast<const uint8_t*>(block.pixelData);
-  if (data == nullptr) return;
+  if (data == nullptr) return true;
   // Where each editor plane (0 red, 1 green, 2 blue, 3 transparency) goes
   // in the pixels kept here.
   static constexpr int keptOffset[4] = {1, 2, 3, 0};
@@ -87,6 +94,7 @@ void TakeExchangedPixels(const HostCallBlock& block, int32_t width,
       }
     }
   }
+  return true;
 }
 
 class OpenRun {
@@ -148,7 +156,10 @@ bool OpenRun::OpenLayer(int32_t index) {
   const int32_t width = m_image.width;
   const int32_t height = m_image.height;
   m_editor.onPixelExchange = [&](HostCallBlock& exchanged) -> int16_t {
-    TakeExchangedPixels(exchanged, width, height, layer.pixels);
+    // An image the editor cannot hold: out of memory, as a real one answers.
+    if (!TakeExchangedPixels(exchanged, width, height, layer.pixels)) {
+      return int16_t(-108);
+    }
     return hook ? hook(exchanged) : int16_t(0);
   };
   block.pixelData = nullptr;

@@ -5,9 +5,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <sstream>
 
 #include "tools/mirelle/Arguments.h"
@@ -439,6 +441,12 @@ TEST(CliFlatten, TransparencyOpacityVisibilityAndOrder) {
   EXPECT_EQ(FlattenLayers(2, 1, {}), (Bytes{0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+// A canvas whose bytes do not fit size_t is out of memory, not a canvas of a
+// wrapped size (a few bytes in the 32-bit build).
+TEST(CliFlatten, CanvasBeyondTheAddressSpaceIsOutOfMemory) {
+  EXPECT_THROW(FlattenLayers(INT32_MAX, INT32_MAX, {}), std::bad_alloc);
+}
+
 // ---- layer file names ---------------------------------------------------
 
 TEST(CliSafeNames, HostileLayerNamesBecomePlainNamesInsideTheFolder) {
@@ -643,6 +651,18 @@ TEST(CliPack, CanvasOfTheLargestInputSmallerOnesAtTheTopLeft) {
   EXPECT_EQ(document.layers[1].blendKey, 0x1002u);
   EXPECT_EQ(LayerNameFromPath("art/sky.png"), "sky");
   EXPECT_EQ(LayerNameFromPath("sky"), "sky");
+}
+
+// A wide and a tall input make a canvas of 65536 x 65536: 2^34 bytes, which
+// wrap to 0 in a 32-bit size_t; the copy of the rows then wrote past an
+// empty layer. Natively it fits (and is too large to try here).
+TEST(CliPack, CanvasBeyondTheAddressSpaceIsOutOfMemory) {
+  if (sizeof(size_t) > 4) GTEST_SKIP() << "2^34 bytes fit size_t here";
+  std::vector<PackInput> inputs(2);
+  inputs[0].image = {65536, 1, Bytes(65536 * 4, 1)};
+  inputs[1].image = {1, 65536, Bytes(65536 * 4, 2)};
+  EXPECT_THROW(BuildPackImage(inputs, BlendKeys{0x1001, 0x1002}),
+               std::bad_alloc);
 }
 
 }  // namespace

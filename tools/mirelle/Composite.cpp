@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/ImageBytes.h"
+
 namespace mirelle::tool {
 namespace {
 
@@ -112,7 +114,10 @@ float BlendChannel(BlendMode mode, float b, float s) {
 std::vector<uint8_t> FlattenLayers(
     int32_t width, int32_t height, const std::vector<CompositeLayer>& layers,
     const std::function<void(size_t done)>& layerDone) {
-  const size_t count = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+  // The float canvas's bytes must fit one object too (bad_alloc otherwise).
+  const size_t count =
+      editor::ImageBytesOrThrow(width, height, 4 * sizeof(float)) /
+      (4 * sizeof(float));
   // The canvas so far: red, green, blue (straight) and transparency.
   std::vector<float> canvas(count * 4, 0.0f);
   for (size_t k = 0; k < layers.size(); ++k) {

@@ -1,8 +1,10 @@
 #include "tools/mirelle/OpenDocument.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 
+#include "editor/ImageBytes.h"
 #include "tools/mirelle/DocumentReading.h"
 #include "tools/mirelle/ExitCodes.h"
 #include "tools/mirelle/Report.h"
@@ -53,8 +55,9 @@ int OpenDocument(ModuleSession& session, const std::string& path,
         << "\n";
     return ExitRefused;
   }
-  const size_t canvasBytes = size_t(image.width > 0 ? image.width : 0) *
-                             size_t(image.height > 0 ? image.height : 0) * 4;
+  // A canvas beyond this process's sizes saturates: no layer can match it.
+  const size_t canvasBytes =
+      editor::ImageBytes(image.width, image.height, 4).value_or(SIZE_MAX);
   for (size_t i = 0; i < image.layers.size(); ++i) {
     if (image.layers[i].pixels.size() != canvasBytes) {
       if (progress != nullptr) progress->Clear();

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "editor/ImageBytes.h"
+
 namespace mirelle::tool {
 
 std::string LayerNameFromPath(const std::string& path) {
@@ -32,7 +34,11 @@ editor::SaveImage BuildPackImage(std::vector<PackInput>& inputs,
     if (image.width == document.width && image.height == document.height) {
       layer.samples = std::move(input.image.rgba);
     } else {
-      layer.samples.assign(rowBytes * size_t(document.height), 0);
+      // Inputs of up to the PNG limit each can make a canvas whose bytes no
+      // object can hold (size_t has 32 bits on Windows): bad_alloc, never
+      // a wrapped size.
+      layer.samples.assign(
+          editor::ImageBytesOrThrow(document.width, document.height, 4), 0);
       const size_t inputRow = size_t(image.width) * 4;
       for (int32_t y = 0; y < image.height; ++y) {
         std::memcpy(layer.samples.data() + size_t(y) * rowBytes,
