@@ -439,6 +439,7 @@ TEST_F(DescriptionTest, ReadsCharacterReferences) {
        "a\xEF\xBF\xBD"
        "b"},
       {utf8, "&#x0;", "\xEF\xBF\xBD"},
+      {"", "&#x;&#;", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // no digits: zero
       {"", "&#xD83D;&#xDE00;", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {utf8, "&#xDFFF;", "\xEF\xBF\xBD"},
       {"", "&#x110000;", "\xEF\xBF\xBD"},
