@@ -12,7 +12,8 @@
 
 #include "bench/Painting.h"
 #include "editor/Editor.h"
-#include "host/SuiteHolder.h"
+#include "host/Host.h"
+#include "host/Protocol.h"
 #include "pixels/CaptureConversion.h"
 #include "pixels/Downscale.h"
 #include "tests/support/DirectModuleScope.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr int64_t TableBytes = int64_t(PaintingWidth) * PaintingHeight * 8;
 
 void DescribeLayer(HostCallBlock& block) {
-  block.imageMode = 3;
+  block.imageMode = ModeRgb;
   block.depth = 8;
   block.planes = 4;
   block.transparencyPlane = 3;
