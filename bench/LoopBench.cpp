@@ -38,10 +38,11 @@ void PackRgb(benchmark::State& state) {
   DescribeLayer(editor.Block());
   testing::DirectModuleScope scope(editor);
   for (auto _ : state) {
-    uint8_t* pixels = PackRgbPixels(rgba.data());
+    uint8_t* pixels =
+        PackRgbPixels(editor.Block(), scope.Suites(), rgba.data());
     if (pixels == nullptr) state.SkipWithError("no pixels");
     benchmark::DoNotOptimize(pixels);
-    DisposeBuffer(pixels);
+    scope.Suites().DisposeBuffer(pixels);
   }
   state.SetBytesProcessed(state.iterations() * LayerBytes);
 }
@@ -66,7 +67,7 @@ void ApplyChannelLoop(benchmark::State& state) {
   descriptor.bounds = {0, 0, PaintingHeight, PaintingWidth};
   testing::DirectModuleScope scope(editor);
   for (auto _ : state) {
-    ApplyChannel(&descriptor, pixels.data());
+    ApplyChannel(editor.Block(), scope.Suites(), &descriptor, pixels.data());
     benchmark::DoNotOptimize(pixels.data());
   }
   state.SetBytesProcessed(state.iterations() * LayerBytes);
