@@ -13,6 +13,7 @@
 #include "editor/Editor.h"
 #include "editor/ImageBytes.h"
 #include "editor/SaveSession.h"
+#include "host/Protocol.h"
 #include "host/SuiteTables.h"
 
 namespace mirelle::editor {
@@ -198,14 +199,14 @@ void Throw(int16_t, HostCallBlock*, intptr_t*, int16_t*) {
 
 TEST(EditorCall, PresetsTheResultAndReadsTheMessage) {
   Editor editor(&AnswerWithMessage);
-  EXPECT_EQ(editor.Call(3, 100), 103);
+  EXPECT_EQ(editor.Call(ReadContinue, 100), 103);
   EXPECT_EQ(editor.LastMessage(), "hello");
   EXPECT_FALSE(editor.LastCallThrew());
 }
 
 TEST(EditorCall, NotesAnExceptionThatEscapesTheModule) {
   Editor editor(&Throw);
-  EXPECT_EQ(editor.Call(3, 7), 7);
+  EXPECT_EQ(editor.Call(ReadContinue, 7), 7);
   EXPECT_TRUE(editor.LastCallThrew());
   EXPECT_EQ(editor.LastMessage(), "");
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "editor/ImageBytes.h"
+#include "host/Protocol.h"
 
 namespace mirelle::tool {
 
@@ -15,7 +16,7 @@ std::string LayerNameFromPath(const std::string& path) {
 editor::SaveImage BuildPackImage(std::vector<PackInput>& inputs,
                                  const BlendKeys& keys) {
   editor::SaveImage document;
-  document.mode = 3;
+  document.mode = ModeRgb;
   document.depth = 8;
   document.planes = 4;
   document.transparencyPlane = 3;
