@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "tests/support/ZipArchiveBuilder.h"
 #include "tools/mirelle/OraLimits.h"
@@ -115,10 +116,12 @@ TEST(ZipReader, HostileArchivesAreRefusedWhenOpened) {
     SCOPED_TRACE(c.what);
     const std::string path = TempPath("hostile.zip");
     ASSERT_TRUE(WriteZipArchive(path, c.entries));
-    ZipReader zip;
-    std::string error;
-    EXPECT_FALSE(zip.Open(path, error));
-    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    {  // closed before the file is removed (Windows keeps open files)
+      ZipReader zip;
+      std::string error;
+      EXPECT_FALSE(zip.Open(path, error));
+      EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
     fs::remove(path);
   }
 }
@@ -135,34 +138,37 @@ TEST(ZipReader, EntriesReadBackAndDamagedDataIsRefused) {
              {"bad crc", RawDeflate(hello), false, 5},
              {"cut short", cut, false, 5000},
              {"not deflate", {0xFF, 0xFF, 0xFF, 0xFF}, false, 100}}));
-  ZipReader zip;
+  auto zip = std::make_unique<ZipReader>();
   std::string error;
-  ASSERT_TRUE(zip.Open(path, error)) << error;
-  ASSERT_EQ(zip.Entries().size(), 5u);
+  ASSERT_TRUE(zip->Open(path, error)) << error;
+  ASSERT_EQ(zip->Entries().size(), 5u);
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(zip.Read(*zip.Find("stored"), 100, bytes, error)) << error;
+  ASSERT_TRUE(zip->Read(*zip->Find("stored"), 100, bytes, error)) << error;
   EXPECT_EQ(bytes, hello);
-  ASSERT_TRUE(zip.Read(*zip.Find("deflated"), 5000, bytes, error)) << error;
+  ASSERT_TRUE(zip->Read(*zip->Find("deflated"), 5000, bytes, error)) << error;
   EXPECT_EQ(bytes, std::vector<uint8_t>(5000, 'a'));
-  EXPECT_FALSE(zip.Read(*zip.Find("deflated"), 4999, bytes, error));
+  EXPECT_FALSE(zip->Read(*zip->Find("deflated"), 4999, bytes, error));
   EXPECT_NE(error.find("at most 4999"), std::string::npos) << error;
-  EXPECT_FALSE(zip.Read(*zip.Find("bad crc"), 100, bytes, error));
+  EXPECT_FALSE(zip->Read(*zip->Find("bad crc"), 100, bytes, error));
   EXPECT_NE(error.find("fails its CRC check"), std::string::npos) << error;
   for (const char* name : {"cut short", "not deflate"}) {
-    EXPECT_FALSE(zip.Read(*zip.Find(name), 10000, bytes, error)) << name;
+    EXPECT_FALSE(zip->Read(*zip->Find(name), 10000, bytes, error)) << name;
     EXPECT_NE(error.find("is damaged"), std::string::npos) << error;
   }
-  EXPECT_EQ(zip.Find("missing"), nullptr);
+  EXPECT_EQ(zip->Find("missing"), nullptr);
+  zip.reset();  // closed before the file is removed
   fs::remove(path);
 }
 
 TEST(ZipReader, WhatIsNoArchiveIsSaidSo) {
   const std::string path = TempPath("not.zip");
   std::ofstream(path, std::ios::binary) << "PK\x03\x04 but nothing more";
-  ZipReader zip;
   std::string error;
-  EXPECT_FALSE(zip.Open(path, error));
-  EXPECT_NE(error.find("not a zip archive"), std::string::npos) << error;
+  {
+    ZipReader zip;
+    EXPECT_FALSE(zip.Open(path, error));
+    EXPECT_NE(error.find("not a zip archive"), std::string::npos) << error;
+  }
   fs::remove(path);
   ZipReader missing;
   EXPECT_FALSE(missing.Open(path, error));
