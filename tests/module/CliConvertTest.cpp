@@ -87,9 +87,9 @@ class CliConvertTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::temp_directory_path() /
-              ("mirelle-convert-" + std::to_string(getpid()) + "-" +
-               test->name());
+    folder_ =
+        fs::temp_directory_path() /
+        ("mirelle-convert-" + std::to_string(getpid()) + "-" + test->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
@@ -139,9 +139,16 @@ mirelle::editor::SaveImage NineModes(const BlendKeys& keys, int32_t width,
   document.width = width;
   document.height = height;
   const uint8_t opacities[] = {255, 0, 1, 127, 128, 200, 254, 3, 77};
-  const char* names[] = {"Sky & Sea", "<dark>",        "\"multiply\"",
-                         "light'er",  "Notiz \xC3\xBC" "ber", "dodge",
-                         "over lay",  "diff",          "sub"};
+  const char* names[] = {"Sky & Sea",
+                         "<dark>",
+                         "\"multiply\"",
+                         "light'er",
+                         "Notiz \xC3\xBC"
+                         "ber",
+                         "dodge",
+                         "over lay",
+                         "diff",
+                         "sub"};
   for (int i = 0; i < BlendModeCount; ++i) {
     mirelle::editor::SaveLayer layer;
     layer.name = names[i];
@@ -161,8 +168,8 @@ TEST_F(CliConvertTest, RoundTripKeepsNamesVisibilityOpacityBlendAndPixels) {
     ASSERT_TRUE(session.Loaded());
     mirelle::editor::SaveOutcome outcome;
     std::ostringstream err;
-    ASSERT_EQ(SaveDocument(session, NineModes(session.Keys(), 37, 23),
-                           original, false, outcome, err),
+    ASSERT_EQ(SaveDocument(session, NineModes(session.Keys(), 37, 23), original,
+                           false, outcome, err),
               ExitSuccess)
         << err.str();
   }
@@ -175,7 +182,8 @@ TEST_F(CliConvertTest, RoundTripKeepsNamesVisibilityOpacityBlendAndPixels) {
   EXPECT_EQ(back.err, "");
 
   ModuleSession session;
-  const auto before = mirelle::editor::OpenImageFile(session.Editor(), original);
+  const auto before =
+      mirelle::editor::OpenImageFile(session.Editor(), original);
   const auto after =
       mirelle::editor::OpenImageFile(session.Editor(), Path("back.mirl"));
   ASSERT_EQ(before.result, 0);
@@ -216,7 +224,9 @@ TEST_F(CliConvertTest, TheArchiveIsLaidOutAsOpenRasterAsks) {
   const std::string text(xml.begin(), xml.end());
   // The file's first layer is the bottom one: the last child.
   const size_t sun = text.find("name=\"Sun\"");
-  EXPECT_LT(text.find("name=\"Notiz \xC3\xBC" "ber\""), sun);
+  EXPECT_LT(text.find("name=\"Notiz \xC3\xBC"
+                      "ber\""),
+            sun);
   EXPECT_LT(sun, text.find("name=\"Sky &amp; Sea\""));
   EXPECT_NE(text.find("opacity=\"0.800000\" visibility=\"visible\" "
                       "composite-op=\"svg:screen\""),
@@ -256,9 +266,9 @@ TEST_F(CliConvertTest, ThumbnailsFitTheirSizeAndAreTheFlattenedImageScaled) {
     wide.layers.resize(1);
     mirelle::editor::SaveOutcome outcome;
     std::ostringstream err;
-    ASSERT_EQ(SaveDocument(session, wide, Path("wide.mirl"), false, outcome,
-                           err),
-              ExitSuccess);
+    ASSERT_EQ(
+        SaveDocument(session, wide, Path("wide.mirl"), false, outcome, err),
+        ExitSuccess);
   }
   ASSERT_EQ(Run({"convert", Path("wide.mirl"), Path("wide.ora")}).status,
             ExitSuccess);
@@ -362,8 +372,7 @@ TEST_F(CliConvertTest, HostileArchivesAreRefusedAndWriteNothing) {
        true,
        "<text> \"Title\" is not a raster layer"},
       {"source outside",
-       {{"stack.xml",
-         TextBytes(Stack("<layer name=\"a\" src=\"../a.png\"/>"))},
+       {{"stack.xml", TextBytes(Stack("<layer name=\"a\" src=\"../a.png\"/>"))},
         goodLayer},
        true,
        "layer \"a\": the entry name \"../a.png\" would leave"},
@@ -417,8 +426,7 @@ TEST_F(CliConvertTest, OutputsAreChosenByExtensionAndKeptWithoutForce) {
               std::string::npos);
   }
   std::ofstream(Path("kept.ora")) << "keep";
-  EXPECT_EQ(Run({"convert", sample, Path("kept.ora")}).status,
-            ExitCannotWrite);
+  EXPECT_EQ(Run({"convert", sample, Path("kept.ora")}).status, ExitCannotWrite);
   EXPECT_EQ(ReadBytes(Path("kept.ora")), TextBytes("keep"));
   EXPECT_EQ(Run({"convert", sample, Path("kept.ora"), "--force"}).status,
             ExitSuccess);

@@ -38,8 +38,8 @@ inline bool WriteZipArchive(const std::string& path,
     ok = ok && zipWriteInFileInZip(zip, entry.bytes.data(),
                                    unsigned(entry.bytes.size())) == ZIP_OK;
     if (raw) {
-      ok = ok && zipCloseFileInZipRaw64(zip, ZPOS64_T(entry.declaredSize),
-                                        0) == ZIP_OK;
+      ok = ok && zipCloseFileInZipRaw64(zip, ZPOS64_T(entry.declaredSize), 0) ==
+                     ZIP_OK;
     } else {
       ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
     }

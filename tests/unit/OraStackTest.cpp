@@ -23,9 +23,10 @@ TEST(OraStack, TheFirstChildIsTheTopLayerAndAttributesAreRead) {
   OraStack stack;
   std::string error;
   ASSERT_TRUE(ParseStack(
-      Image("<layer name=\"top\" src=\"data/b.png\" x=\"-3\" y=\"+4\" "
-            "opacity=\"0.5\" visibility=\"hidden\" composite-op=\"svg:screen\"/>"
-            "<layer name=\"bottom &amp; more\" src=\"data/a.png\"/>"),
+      Image(
+          "<layer name=\"top\" src=\"data/b.png\" x=\"-3\" y=\"+4\" "
+          "opacity=\"0.5\" visibility=\"hidden\" composite-op=\"svg:screen\"/>"
+          "<layer name=\"bottom &amp; more\" src=\"data/a.png\"/>"),
       stack, error))
       << error;
   EXPECT_EQ(stack.width, 10);
@@ -97,8 +98,7 @@ TEST(OraStack, WhatIsRefusedIsNamed) {
       {"no stack", "<image w=\"1\" h=\"1\"/>", "<image> holds no <stack>"},
       {"text layer", Image("<text name=\"Title\">Hello</text>"),
        "<text> \"Title\" is not a raster layer"},
-      {"vector source",
-       Image("<layer name=\"Shape\" src=\"data/shape.svg\"/>"),
+      {"vector source", Image("<layer name=\"Shape\" src=\"data/shape.svg\"/>"),
        "<layer> \"Shape\" has the source \"data/shape.svg\", not a PNG"},
       {"no source", Image("<layer name=\"L\"/>"), "<layer> \"L\" has no src"},
       {"bad opacity", Image("<layer src=\"a.png\" opacity=\"half\"/>"),
@@ -152,8 +152,7 @@ TEST(OraStack, WrittenStacksReadBackWithNamesThatNeedEscaping) {
   written.width = 3;
   written.height = 2;
   written.layers = {
-      {"a & b <c> \"d\" 'e'", "data/layer0.png", 0, 0, 0, true,
-       "svg:src-over"},
+      {"a & b <c> \"d\" 'e'", "data/layer0.png", 0, 0, 0, true, "svg:src-over"},
       {"tab\tnew\nline\r \xC3\xBC", "data/layer1.png", 0, 0, 127, false,
        "krita:subtract"},
       {"bell\x07", "data/layer2.png", 0, 0, 255, true, "svg:plus"}};

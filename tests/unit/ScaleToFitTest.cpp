@@ -11,9 +11,9 @@ namespace {
 TEST(ScaleToFit, SizesKeepTheAspectAndNeverGrow) {
   const struct {
     int32_t width, height, side, fittedWidth, fittedHeight;
-  } cases[] = {{64, 48, 256, 64, 48},   {2400, 1000, 256, 256, 107},
+  } cases[] = {{64, 48, 256, 64, 48},       {2400, 1000, 256, 256, 107},
                {1000, 2400, 256, 107, 256}, {5000, 1, 256, 256, 1},
-               {256, 256, 256, 256, 256}, {3, 2, 1, 1, 1}};
+               {256, 256, 256, 256, 256},   {3, 2, 1, 1, 1}};
   for (const auto& c : cases) {
     int32_t w = 0, h = 0;
     FittedSize(c.width, c.height, c.side, w, h);
@@ -47,8 +47,8 @@ TEST(ScaleToFit, EachTargetPixelAveragesItsBlock) {
   ASSERT_EQ(half.width, 2);
   ASSERT_EQ(half.height, 1);
   // (0 + 10 + 20 + 30) / 4 = 15
-  EXPECT_EQ(half.rgba, (std::vector<uint8_t>{15, 15, 15, 255, 200, 200, 200,
-                                             255}));
+  EXPECT_EQ(half.rgba,
+            (std::vector<uint8_t>{15, 15, 15, 255, 200, 200, 200, 255}));
 }
 
 }  // namespace

@@ -29,8 +29,9 @@ std::vector<uint8_t> TextBytes(const std::string& text) {
 // is deflated already, so PNG entries are stored rather than compressed
 // twice.
 bool WriteArchive(const std::string& path, const OraStack& stack,
-                  editor::OpenedImage& image, const std::vector<uint8_t>& merged,
-                  Progress& progress, int& changedNames, std::string& error) {
+                  editor::OpenedImage& image,
+                  const std::vector<uint8_t>& merged, Progress& progress,
+                  int& changedNames, std::string& error) {
   ZipWriter zip;
   if (!zip.Open(path, error) ||
       !zip.Add("mimetype", TextBytes(MimeType), true, error) ||
@@ -103,10 +104,9 @@ int ConvertMirlToOra(const CommandLine& line, std::ostream& out,
           << " is none of the nine modes; written as normal (svg:src-over)\n";
     }
     const BlendMode written = mode.value_or(BlendMode::Normal);
-    stack.layers.push_back({layer.name,
-                            "data/layer" + std::to_string(i) + ".png", 0, 0,
-                            layer.opacity, layer.visible,
-                            CompositeOpName(written)});
+    stack.layers.push_back(
+        {layer.name, "data/layer" + std::to_string(i) + ".png", 0, 0,
+         layer.opacity, layer.visible, CompositeOpName(written)});
     composite.push_back(
         {layer.pixels.data(), layer.visible, layer.opacity, written});
   }
@@ -135,8 +135,8 @@ int ConvertMirlToOra(const CommandLine& line, std::ostream& out,
         << " layer names hold control characters, which XML cannot carry; "
            "they were written as U+FFFD\n";
   }
-  out << "wrote " << line.output << " (" << image.width << " x "
-      << image.height << ", " << stack.layers.size() << " layers)\n";
+  out << "wrote " << line.output << " (" << image.width << " x " << image.height
+      << ", " << stack.layers.size() << " layers)\n";
   return ExitSuccess;
 }
 

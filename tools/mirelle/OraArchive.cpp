@@ -62,8 +62,7 @@ bool ReadLayerPixels(ZipReader& zip, const OraStack& stack,
                      std::string& error) {
   const ZipEntry* entry = zip.Find(layer.source);
   std::vector<uint8_t> png;
-  if (entry == nullptr ||
-      !zip.Read(*entry, ora::MaxEntryBytes, png, error)) {
+  if (entry == nullptr || !zip.Read(*entry, ora::MaxEntryBytes, png, error)) {
     if (entry == nullptr) error = "\"" + layer.source + "\" is missing";
     return false;
   }

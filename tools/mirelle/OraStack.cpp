@@ -2,8 +2,8 @@
 
 #include <tinyxml.h>
 
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -108,10 +108,10 @@ class StackReader {
     const std::string xText = Attribute(element, "x");
     const std::string yText = Attribute(element, "y");
     if ((!xText.empty() && !ParseInteger(xText, x)) ||
-        (!yText.empty() && !ParseInteger(yText, y)) || std::abs(x) > MaxOffset ||
-        std::abs(y) > MaxOffset) {
-      m_error = "stack.xml: " + Describe(element) + " has the offset x=" +
-                Quoted(xText) + " y=" + Quoted(yText) +
+        (!yText.empty() && !ParseInteger(yText, y)) ||
+        std::abs(x) > MaxOffset || std::abs(y) > MaxOffset) {
+      m_error = "stack.xml: " + Describe(element) +
+                " has the offset x=" + Quoted(xText) + " y=" + Quoted(yText) +
                 " (whole numbers within 2^30 expected)";
       return false;
     }
@@ -123,8 +123,7 @@ class StackReader {
       return false;
     }
     const std::string visibility = Attribute(element, "visibility");
-    if (visibility != "" && visibility != "visible" &&
-        visibility != "hidden") {
+    if (visibility != "" && visibility != "visible" && visibility != "hidden") {
       m_stack.warnings.push_back(Describe(element) + ": visibility " +
                                  Quoted(visibility) +
                                  " is neither visible nor hidden; taken as "
@@ -149,8 +148,8 @@ class StackReader {
 
   bool ReadLayer(const TiXmlElement& element, const Inherited& inherited) {
     if (int64_t(m_layers.size()) >= ora::MaxLayers) {
-      m_error = "stack.xml: more than " + std::to_string(ora::MaxLayers) +
-                " layers";
+      m_error =
+          "stack.xml: more than " + std::to_string(ora::MaxLayers) + " layers";
       return false;
     }
     OraLayer layer;
@@ -191,14 +190,28 @@ class StackReader {
 void AppendEscaped(std::string& out, const std::string& text, bool& changed) {
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
       // Kept as references: a parser turns literal ones into spaces.
-      case '\t': out += "&#9;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
+      case '\t':
+        out += "&#9;";
+        break;
+      case '\n':
+        out += "&#10;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           out += "\xEF\xBF\xBD";
@@ -249,8 +262,7 @@ std::string CheckXmlDepth(const std::string& xml, int maxDepth) {
       }
       const bool selfClosing = j < n && xml[j - 1] == '/';
       if (!selfClosing && ++depth > maxDepth) {
-        return "elements nest more than " + std::to_string(maxDepth) +
-               " deep";
+        return "elements nest more than " + std::to_string(maxDepth) + " deep";
       }
       i = j + 1;
     }
@@ -282,8 +294,8 @@ bool ParseStack(const std::string& xml, OraStack& stack, std::string& error) {
   const std::string h = Attribute(*image, "h");
   if (!ParseInteger(w, width) || !ParseInteger(h, height) || width <= 0 ||
       height <= 0) {
-    error = "stack.xml: <image> has the size w=" + Quoted(w) + " h=" +
-            Quoted(h) + " (positive whole numbers expected)";
+    error = "stack.xml: <image> has the size w=" + Quoted(w) +
+            " h=" + Quoted(h) + " (positive whole numbers expected)";
     return false;
   }
   if (width > MaxOffset || height > MaxOffset ||

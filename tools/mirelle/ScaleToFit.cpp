@@ -35,8 +35,7 @@ RgbaImage ScaleToFit(const std::vector<uint8_t>& rgba, int32_t width,
   int32_t sourceRow = 0;
   for (int32_t ty = 0; ty < scaled.height; ++ty) {
     std::fill(sums.begin(), sums.end(), 0.0);
-    const int32_t rowEnd =
-        int32_t((int64_t(ty) + 1) * height / scaled.height);
+    const int32_t rowEnd = int32_t((int64_t(ty) + 1) * height / scaled.height);
     for (; sourceRow < rowEnd; ++sourceRow) {
       const uint8_t* row = rgba.data() + size_t(sourceRow) * size_t(width) * 4;
       for (int32_t sx = 0; sx < width; ++sx) {

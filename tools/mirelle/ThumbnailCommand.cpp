@@ -29,10 +29,9 @@ int RunThumbnail(const CommandLine& line, std::ostream& out,
   }
   std::vector<CompositeLayer> layers;
   for (const editor::OpenedLayer& layer : image.layers) {
-    layers.push_back(
-        {layer.pixels.data(), layer.visible, layer.opacity,
-         BlendModeFromKey(layer.blendKey, session.Keys())
-             .value_or(BlendMode::Normal)});
+    layers.push_back({layer.pixels.data(), layer.visible, layer.opacity,
+                      BlendModeFromKey(layer.blendKey, session.Keys())
+                          .value_or(BlendMode::Normal)});
   }
   const std::vector<uint8_t> flat =
       FlattenLayers(image.width, image.height, layers);

@@ -77,8 +77,8 @@ bool ZipReader::Open(const std::string& path, std::string& error) {
   int status = unzGoToFirstFile(m_file);
   while (status == UNZ_OK) {
     if (int64_t(m_entries.size()) >= ora::MaxEntries) {
-      error = "the archive holds more than " +
-              std::to_string(ora::MaxEntries) + " entries";
+      error = "the archive holds more than " + std::to_string(ora::MaxEntries) +
+              " entries";
       return false;
     }
     unz_file_info64 info{};
@@ -116,9 +116,8 @@ bool ZipReader::Open(const std::string& path, std::string& error) {
     if (entry.compressedBytes < 0 || entry.uncompressedBytes < 0 ||
         entry.uncompressedBytes > ora::MaxEntryBytes) {
       error = "the entry " + Quoted(entry.name) + " declares " +
-              std::to_string(info.uncompressed_size) +
-              " bytes; at most " + std::to_string(ora::MaxEntryBytes) +
-              " are accepted";
+              std::to_string(info.uncompressed_size) + " bytes; at most " +
+              std::to_string(ora::MaxEntryBytes) + " are accepted";
       return false;
     }
     const int64_t most = entry.method == Stored
@@ -179,8 +178,8 @@ bool ZipReader::Read(const ZipEntry& entry, int64_t limit,
   int result = 0;
   uint8_t extra = 0;
   while (got < entry.uncompressedBytes) {
-    const int64_t want = std::min<int64_t>(entry.uncompressedBytes - got,
-                                           int64_t(1) << 20);
+    const int64_t want =
+        std::min<int64_t>(entry.uncompressedBytes - got, int64_t(1) << 20);
     result = unzReadCurrentFile(m_file, bytes.data() + got, unsigned(want));
     if (result <= 0) break;
     got += result;

@@ -15,7 +15,7 @@ struct ZipEntry {
   std::string name;
   int64_t compressedBytes = 0;
   int64_t uncompressedBytes = 0;
-  int method = 0;  // 0 stored, 8 deflated
+  int method = 0;         // 0 stored, 8 deflated
   uint64_t position = 0;  // minizip's position of the entry's header
   uint64_t centralPosition = 0;
 };

@@ -28,8 +28,8 @@ bool ZipWriter::Add(const std::string& name, const std::vector<uint8_t>& bytes,
   // No extra field and no 64-bit extension for small entries, so that a
   // stored mimetype's text sits at its fixed offset for file-type sniffing.
   const int zip64 = bytes.size() >= 0xFFFFFFFFu ? 1 : 0;
-  if (zipOpenNewFileInZip64(m_file, name.c_str(), &info, nullptr, 0, nullptr,
-                            0, nullptr, stored ? 0 : Z_DEFLATED,
+  if (zipOpenNewFileInZip64(m_file, name.c_str(), &info, nullptr, 0, nullptr, 0,
+                            nullptr, stored ? 0 : Z_DEFLATED,
                             stored ? 0 : Z_DEFAULT_COMPRESSION,
                             zip64) != ZIP_OK) {
     error = "cannot add " + name + " to the archive";
