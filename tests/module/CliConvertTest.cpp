@@ -69,9 +69,11 @@ RgbaImage Pattern(int32_t width, int32_t height, int seed) {
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
       const int v = x * 7 + y * 13 + seed * 31;
-      image.rgba.insert(image.rgba.end(),
-                        {uint8_t(v), uint8_t(v * 3 + seed), uint8_t(255 - v),
-                         uint8_t((x + seed) % 5 == 0 ? 0 : v * 5 + seed)});
+      // push_back: GCC 12 warns falsely about inserting short lists.
+      image.rgba.push_back(uint8_t(v));
+      image.rgba.push_back(uint8_t(v * 3 + seed));
+      image.rgba.push_back(uint8_t(255 - v));
+      image.rgba.push_back(uint8_t((x + seed) % 5 == 0 ? 0 : v * 5 + seed));
     }
   }
   return image;
@@ -286,9 +288,10 @@ TEST_F(CliConvertTest, ThumbnailsFitTheirSizeAndAreTheFlattenedImageScaled) {
 TEST_F(CliConvertTest, ArchivesOfOtherWritersArePlacedByTheirOffsets) {
   // A 2 x 2 red layer at (-1, 5) on an 8 x 6 canvas, in a nested stack,
   // and a 1 x 1 blue layer at (7, 0) with an operation we do not have.
-  RgbaImage red{2, 2, {}};
+  RgbaImage red{
+      2, 2,
+      Bytes{255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255}};
   RgbaImage blue{1, 1, {0, 0, 255, 255}};
-  for (int i = 0; i < 4; ++i) red.rgba.insert(red.rgba.end(), {255, 0, 0, 255});
   const std::string ora = Archive(
       "other.ora",
       {{"stack.xml",

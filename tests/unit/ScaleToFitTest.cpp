@@ -40,7 +40,9 @@ TEST(ScaleToFit, EachTargetPixelAveragesItsBlock) {
   for (int y = 0; y < 2; ++y) {
     for (int x = 0; x < 4; ++x) {
       const uint8_t v = uint8_t(x < 2 ? 10 * (x + 2 * y) : 200);
-      rgba.insert(rgba.end(), {v, v, v, 255});
+      for (const uint8_t sample : {v, v, v, uint8_t(255)}) {
+        rgba.push_back(sample);
+      }
     }
   }
   const RgbaImage half = ScaleToFit(rgba, 4, 2, 2);
