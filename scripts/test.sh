@@ -31,4 +31,10 @@ if [[ -d fuzz && -f fuzz/CMakeLists.txt ]]; then
   bash scripts/build.sh fuzz
   bash scripts/fuzz.sh "${MIRELLE_FUZZ_SECONDS:-60}"  # all targets at once
 fi
+# Interoperability with a reader we did not write, only where it is
+# installed (installing Krita takes a while; test.sh does not).
+if command -v krita >/dev/null; then
+  echo "== interop (Krita)"
+  bash scripts/interop.sh
+fi
 echo "== all tests passed"
