@@ -1,6 +1,7 @@
 // open: what the editor receives when it opens FILE through the module's
 // open sequence (on Windows, the real MirelleFormat.dll).
 #include <ostream>
+#include <utility>
 
 #include "tools/mirelle/ChunkList.h"
 #include "tools/mirelle/Commands.h"
@@ -28,8 +29,8 @@ int RunOpen(const CommandLine& line, std::ostream& out, std::ostream& err) {
     err << "mirelle: cannot read " << line.input << "\n";
     return ExitRefused;
   }
-  PrintReport(ReportFromOpenedImage(line.input, fileBytes, chunks, image,
-                                    session.Keys()),
+  PrintReport(ReportFromOpenedImage(line.input, fileBytes, std::move(chunks),
+                                    image, session.Keys()),
               out);
   const editor::Editor& editor = session.Editor();
   out << "editor: " << editor.LiveBuffers() << " buffers and "
