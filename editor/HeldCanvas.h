@@ -12,22 +12,39 @@
 namespace mirelle::editor {
 
 // Bytes of every HeldCanvas alive now, and the most alive at once since the
-// latest ResetPeak.
+// latest ResetPeak; the same for those together with every editor's live
+// buffers (all that the module holds comes from them).
 class CanvasLedger {
  public:
-  static int64_t LiveBytes() { return live_; }
-  static int64_t PeakBytes() { return peak_; }
-  static void ResetPeak() { peak_ = live_; }
+  static int64_t LiveBytes() { return held_; }
+  static int64_t PeakBytes() { return heldPeak_; }
+  static int64_t PeakWithBuffersBytes() { return totalPeak_; }
+  static void ResetPeak() {
+    heldPeak_ = held_;
+    totalPeak_ = held_ + buffers_;
+  }
 
   static void Take(int64_t bytes) {
-    live_ += bytes;
-    if (live_ > peak_) peak_ = live_;
+    held_ += bytes;
+    if (held_ > heldPeak_) heldPeak_ = held_;
+    NoteTotal();
   }
-  static void Give(int64_t bytes) { live_ -= bytes; }
+  static void Give(int64_t bytes) { held_ -= bytes; }
+  static void TakeBuffer(int64_t bytes) {
+    buffers_ += bytes;
+    NoteTotal();
+  }
+  static void GiveBuffer(int64_t bytes) { buffers_ -= bytes; }
 
  private:
-  static inline int64_t live_ = 0;
-  static inline int64_t peak_ = 0;
+  static void NoteTotal() {
+    if (held_ + buffers_ > totalPeak_) totalPeak_ = held_ + buffers_;
+  }
+
+  static inline int64_t held_ = 0;
+  static inline int64_t heldPeak_ = 0;
+  static inline int64_t buffers_ = 0;
+  static inline int64_t totalPeak_ = 0;
 };
 
 // `count` values of T, counted in the ledger while they live.

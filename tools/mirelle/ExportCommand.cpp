@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "tools/mirelle/CanvasLimits.h"
 #include "tools/mirelle/Commands.h"
 #include "tools/mirelle/DocumentReading.h"
 #include "tools/mirelle/ExitCodes.h"
@@ -29,6 +30,15 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
         << RefusalText(reading.result, reading.failedSelector, reading.message)
         << "\n";
     return ExitRefused;
+  }
+  // The canvas limits before the folder is made.
+  std::string refusal =
+      CanvasLimitRefusal(reading.width, reading.height, line.maxPixels);
+  const int refusalStatus = refusal.empty() ? ExitCannotWrite : ExitRefused;
+  if (refusal.empty()) refusal = PngSizeRefusal(reading.width, reading.height);
+  if (!refusal.empty()) {
+    err << "mirelle: " << line.input << ": " << refusal << "\n";
+    return refusalStatus;
   }
   const size_t count = reading.layers.size();
   if (line.layer >= 0 && size_t(line.layer) >= count) {
