@@ -165,6 +165,11 @@ class Session {
     }
     bool layersOk = true;
     for (size_t i = 0; i < m_image.layers.size(); ++i) {
+      if (m_options.prepareLayer && !m_options.prepareLayer(i)) {
+        m_outcome.preparationFailed = true;
+        layersOk = false;
+        break;
+      }
       if (!SendLayer(int32_t(i))) {
         layersOk = false;
         if (!m_options.continueAfterLayerFailure) break;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,12 @@ struct SaveOptions {
   bool continueAfterLayerFailure = false;
   bool provideDocumentInfo = true;  // false: documentInfo stays null
   int32_t layerEntryCount = -1;     // entries in the list; -1 = one per layer
+  // Called with each layer's index before its requests go out, so that a
+  // caller holding the image (not const) can fill that layer's samples only
+  // then and release the previous layer's. False stops the sequence as a
+  // failing layer does (no more layers, no WriteContinue; WriteFinish goes
+  // out) and sets SaveOutcome::preparationFailed.
+  std::function<bool(size_t layerIndex)> prepareLayer;
 };
 
 struct SaveCall {
@@ -82,6 +89,7 @@ struct SaveOutcome {
   // Requests to fill pixelData, read a channel or resample that reached
   // outside a buffer or the image; the editor refused them.
   int exchangeFaults = 0;
+  bool preparationFailed = false;  // SaveOptions::prepareLayer answered false
 };
 
 SaveOutcome SaveImageTo(Editor& editor, EditorHandle file,

@@ -10,7 +10,17 @@
 
 namespace mirelle::tool {
 
-enum class Subcommand { None, Info, Open, Export, Flatten, Pack, Demo };
+enum class Subcommand {
+  None,
+  Info,
+  Open,
+  Export,
+  Flatten,
+  Pack,
+  Demo,
+  Convert,
+  Thumbnail,
+};
 
 struct CommandLine {
   Subcommand subcommand = Subcommand::None;
@@ -25,6 +35,7 @@ struct CommandLine {
   std::vector<int> opacities;
   std::vector<std::string> blends;
   std::vector<int> hidden;  // indexes of the inputs that become hidden
+  int size = 256;           // thumbnail: the longest side at most
   bool quiet = false;       // no progress line
   // open, export, flatten, pack: larger canvases are refused before work.
   int64_t maxPixels = DefaultMaxPixels;
