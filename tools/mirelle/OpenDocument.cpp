@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 #include "tools/mirelle/ExitCodes.h"
 #include "tools/mirelle/Png.h"
@@ -68,6 +69,40 @@ int StreamDocument(ModuleSession& session, const std::string& path,
     err << "mirelle: " << path << ": " << refusal << "\n";
   }
   return status;
+}
+
+int OpenDocument(ModuleSession& session, const std::string& path,
+                 editor::OpenedImage& image, std::ostream& err,
+                 Progress* progress) {
+  std::vector<std::vector<uint8_t>> pixels;
+  size_t canvasBytes = 0;
+  editor::OpenStream stream;
+  stream.started = [&](const editor::OpenedImage& described, int32_t) {
+    canvasBytes =
+        size_t(described.width) * size_t(described.height) * size_t(4);
+    return true;
+  };
+  stream.pixels = [&](int32_t index, const editor::OpenedLayer&,
+                      const uint8_t* argb) {
+    if (pixels.size() <= size_t(index)) pixels.resize(size_t(index) + 1);
+    pixels[size_t(index)].assign(argb, argb + canvasBytes);
+    return true;
+  };
+  const int status = StreamDocument(session, path, CanvasLimits{}, stream,
+                                    image, err, progress);
+  if (status != ExitSuccess) return status;
+  pixels.resize(image.layers.size());
+  for (size_t i = 0; i < image.layers.size(); ++i) {
+    image.layers[i].pixels = std::move(pixels[i]);
+    if (image.layers[i].pixels.size() != canvasBytes) {
+      if (progress != nullptr) progress->Clear();
+      err << "mirelle: " << path << ": layer " << i << " came with "
+          << image.layers[i].pixels.size() << " bytes of pixels, not the "
+          << canvasBytes << " of its canvas\n";
+      return ExitRefused;
+    }
+  }
+  return ExitSuccess;
 }
 
 }  // namespace mirelle::tool

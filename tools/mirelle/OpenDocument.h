@@ -33,4 +33,11 @@ int StreamDocument(ModuleSession& session, const std::string& path,
                    Progress* progress = nullptr,
                    const std::string& step = "opening");
 
+// StreamDocument keeping every layer's pixels in `image` (the default
+// limits): for work that needs all layers at once. It holds every layer, so
+// a subcommand that can take them one at a time streams instead.
+int OpenDocument(ModuleSession& session, const std::string& path,
+                 editor::OpenedImage& image, std::ostream& err,
+                 Progress* progress = nullptr);
+
 }  // namespace mirelle::tool
