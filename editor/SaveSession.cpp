@@ -256,6 +256,19 @@ std::u16string Utf8ToUtf16Text(const std::string& text) {
   return out;
 }
 
+SaveImage RgbaImage(int32_t width, int32_t height,
+                    std::vector<SaveLayer> layers) {
+  SaveImage image;
+  image.mode = ModeRgb;
+  image.depth = 8;
+  image.planes = 4;
+  image.transparencyPlane = 3;
+  image.width = width;
+  image.height = height;
+  image.layers = std::move(layers);
+  return image;
+}
+
 void DescribeSaveImage(HostCallBlock& block, EditorHandle file,
                        const SaveImage& image) {
   block.fileHandle = file;

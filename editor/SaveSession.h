@@ -58,6 +58,13 @@ struct SaveImage {
   SaveChannel documentTransparency;
 };
 
+// The 8-bit RGB image description with a transparency plane (4 planes:
+// red, green, blue, transparency) of `width` x `height`, as the editor
+// describes a plain 8-bit RGB document: the one image the sample document,
+// the benchmark painting and most save tests are made of.
+SaveImage RgbaImage(int32_t width, int32_t height,
+                    std::vector<SaveLayer> layers = {});
+
 struct SaveOptions {
   bool validate = true;
   bool estimate = true;
