@@ -1,6 +1,6 @@
-// Pixel blocks: one zlib call over the whole input into an output buffer
-// that doubles until the result fits, and the placement of an expanded
-// layer onto the canvas.
+// Pixel blocks: compression by one zlib call over the whole input into an
+// output buffer that doubles until the result fits, and the placement of
+// an expanded layer onto the canvas (the expansion: BlockExpansion.cpp).
 #include "pixels/PixelBlock.h"
 
 #include <zlib.h>
@@ -10,17 +10,11 @@
 
 #include "entry/ModuleState.h"
 #include "host/SuiteHolder.h"
+#include "pixels/OutputGrowth.h"
 #include "pixels/OwnedBuffer.h"
 
 namespace mirelle {
 namespace {
-
-// The first capacity is the input length rounded down to even. An input of
-// 0 or 1 byte would start at 0, which doubling never enlarges: it starts
-// here instead (room for the stream of an empty or one-byte input).
-constexpr int64_t SmallestCapacity = 16;
-
-constexpr int16_t NoBufferCode = -4;  // the same number as zlib's Z_MEM_ERROR
 
 // One zlib pass over the whole input into *outLength bytes of output.
 using ZlibPass = int (*)(Bytef* out, uLongf* outLength, const Bytef* in,
@@ -34,21 +28,6 @@ int DeflatePass(Bytef* out, uLongf* outLength, const Bytef* in,
   return compress2(out, outLength, in, inLength, 6);
 }
 
-int InflatePass(Bytef* out, uLongf* outLength, const Bytef* in,
-                uLong inLength) {
-  // Z_BUF_ERROR: output too small for a sound stream; Z_DATA_ERROR: damaged
-  // or truncated stream.
-  return uncompress(out, outLength, in, inLength);
-}
-
-// The capacity of the next attempt; not above `limit` (when positive) nor
-// the signed 32-bit range. Equal to `capacity` when growth has stopped.
-int64_t NextCapacity(int64_t capacity, int64_t limit) {
-  int64_t next = capacity * 2;
-  if (limit > 0 && next > limit) next = std::max(limit, capacity);
-  return std::min<int64_t>(next, INT32_MAX);
-}
-
 int16_t GrowUntilFits(ZlibPass pass, const void* input, int32_t inputLength,
                       void** slot, int32_t* length, int64_t limit) {
   DisposeBuffer(*slot);
@@ -57,8 +36,7 @@ int16_t GrowUntilFits(ZlibPass pass, const void* input, int32_t inputLength,
     *length = 0;
     return Z_STREAM_ERROR;  // a caller's bug, not a file's fault
   }
-  int64_t capacity = 2 * (int64_t(inputLength) / 2);
-  if (capacity == 0) capacity = SmallestCapacity;
+  int64_t capacity = FirstCapacity(inputLength);
   for (;;) {
     void* buffer = AllocateBuffer(int32_t(capacity));
     if (buffer == nullptr) {
@@ -136,12 +114,6 @@ void PlaceLayer(const LayerRecord& layer, uint8_t* canvas, int32_t canvasWidth,
 int16_t CompressBlock(const void* input, int32_t inputLength, void** blockSlot,
                       int32_t* length) {
   return GrowUntilFits(DeflatePass, input, inputLength, blockSlot, length, 0);
-}
-
-int16_t ExpandBlock(const void* block, int32_t blockSize, void** bufferSlot,
-                    int32_t* length, int64_t limit) {
-  return GrowUntilFits(InflatePass, block, blockSize, bufferSlot, length,
-                       limit);
 }
 
 void* ExpandLayerToCanvas(const LayerRecord& layer, int32_t canvasWidth,

@@ -1,0 +1,106 @@
+// Expansion of a pixel block: one inflate stream over the whole block into
+// an output buffer that grows until the result fits. The editor sees the
+// capacities of the growth rule (each attempt's buffer released before the
+// next is asked for); the stream is never restarted: what an attempt has
+// produced is kept aside while its buffer is exchanged for a larger one.
+#include <zlib.h>
+
+#include <cstring>
+#include <memory>
+
+#include "host/SuiteHolder.h"
+#include "pixels/OutputGrowth.h"
+#include "pixels/OwnedBuffer.h"
+#include "pixels/PixelBlock.h"
+
+namespace mirelle {
+namespace {
+
+// The inflate stream of uncompress(): zlib's own allocation, 15 window
+// bits, the whole input at once; ended on every way out.
+class InflateStream {
+ public:
+  InflateStream(const void* input, int32_t inputLength) {
+    std::memset(&m_stream, 0, sizeof m_stream);
+    // inflate only reads the input; zlib's header declares it writable.
+    m_stream.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(input));
+    m_initCode = inflateInit(&m_stream);
+    m_stream.avail_in = uInt(inputLength);
+  }
+  ~InflateStream() {
+    if (m_initCode == Z_OK) inflateEnd(&m_stream);
+  }
+  InflateStream(const InflateStream&) = delete;
+  InflateStream& operator=(const InflateStream&) = delete;
+
+  int InitCode() const { return m_initCode; }
+  uLong Produced() const { return m_stream.total_out; }
+
+  // Continues the stream into `space` bytes at `out`, calling inflate as
+  // uncompress() does until it answers anything but Z_OK, and answers what
+  // uncompress() would: Z_OK at the stream's end, Z_BUF_ERROR when the
+  // output space is full and inflate can go no further, Z_DATA_ERROR for
+  // a damaged or truncated stream or one that wants a preset dictionary.
+  int Continue(uint8_t* out, uInt space) {
+    m_stream.next_out = out;
+    m_stream.avail_out = space;
+    int code;
+    do {
+      code = inflate(&m_stream, Z_NO_FLUSH);
+    } while (code == Z_OK);
+    if (code == Z_STREAM_END) return Z_OK;
+    if (code == Z_NEED_DICT) return Z_DATA_ERROR;
+    // No progress with output space left: the input ended too soon.
+    if (code == Z_BUF_ERROR && m_stream.avail_out != 0) return Z_DATA_ERROR;
+    return code;
+  }
+
+ private:
+  z_stream m_stream;
+  int m_initCode;
+};
+
+}  // namespace
+
+int16_t ExpandBlock(const void* block, int32_t blockSize, void** bufferSlot,
+                    int32_t* length, int64_t limit) {
+  DisposeBuffer(*bufferSlot);
+  *bufferSlot = nullptr;
+  if (blockSize < 0 || (block == nullptr && blockSize > 0)) {
+    *length = 0;
+    return Z_STREAM_ERROR;  // a caller's bug, not a file's fault
+  }
+  int64_t capacity = FirstCapacity(blockSize);
+  OwnedBuffer buffer(AllocateBuffer(int32_t(capacity)));
+  if (buffer.Get() == nullptr) {
+    *length = int32_t(capacity);
+    return NoBufferCode;
+  }
+  InflateStream stream(block, blockSize);
+  int code = stream.InitCode();
+  if (code == Z_OK) code = stream.Continue(buffer.Bytes(), uInt(capacity));
+  for (;;) {
+    if (code != Z_BUF_ERROR) break;
+    const int64_t next = NextCapacity(capacity, limit);
+    if (next == capacity) break;  // growth has stopped at a limit
+    // The buffer is full: keep its bytes while it is exchanged, because
+    // the editor gives back each attempt's buffer before the next request.
+    std::unique_ptr<uint8_t[]> kept(new uint8_t[size_t(capacity)]);
+    std::memcpy(kept.get(), buffer.Get(), size_t(capacity));
+    buffer.Reset();
+    buffer.Reset(AllocateBuffer(int32_t(next)));
+    if (buffer.Get() == nullptr) {
+      *length = int32_t(next);
+      return NoBufferCode;
+    }
+    std::memcpy(buffer.Get(), kept.get(), size_t(capacity));
+    kept.reset();
+    code = stream.Continue(buffer.Bytes() + capacity, uInt(next - capacity));
+    capacity = next;
+  }
+  *length = code == Z_OK ? int32_t(stream.Produced()) : int32_t(capacity);
+  *bufferSlot = buffer.Release();
+  return int16_t(code);
+}
+
+}  // namespace mirelle
