@@ -76,12 +76,13 @@ Span Clip(int64_t start, int64_t extent, int64_t size) {
 
 // Expands the layer's block and copies the rows it holds completely,
 // clipped to the canvas. A block that cannot be expanded places nothing.
-void PlaceLayer(const LayerRecord& layer, uint8_t* canvas, int32_t canvasWidth,
+// False when the buffer service refused a buffer for the expansion.
+bool PlaceLayer(const LayerRecord& layer, uint8_t* canvas, int32_t canvasWidth,
                 int32_t canvasHeight) {
-  if (layer.width <= 0 || layer.height <= 0) return;
+  if (layer.width <= 0 || layer.height <= 0) return true;
   const Span columns = Clip(layer.x, layer.width, canvasWidth);
   const Span rows = Clip(layer.y, layer.height, canvasHeight);
-  if (columns.Empty() || rows.Empty()) return;  // nothing of it is visible
+  if (columns.Empty() || rows.Empty()) return true;  // nothing is visible
 
   const int64_t rowBytes = int64_t(layer.width) * 4;
   // Beyond 2^63 bytes the product would overflow; any such limit is far
@@ -92,9 +93,10 @@ void PlaceLayer(const LayerRecord& layer, uint8_t* canvas, int32_t canvasWidth,
   int32_t length = 0;
   const int16_t code =
       ExpandBlock(layer.block, layer.blockSize, &expanded, &length, needed);
+  if (BufferRefused(code, expanded)) return false;
   if (code != Z_OK) {
-    DisposeBuffer(expanded);
-    return;
+    DisposeBuffer(expanded);  // a damaged stream: the layer stays empty
+    return true;
   }
   const int64_t rowsHeld = length / rowBytes;
   const int64_t rowEnd = std::min(rows.end, int64_t(layer.y) + rowsHeld);
@@ -107,6 +109,7 @@ void PlaceLayer(const LayerRecord& layer, uint8_t* canvas, int32_t canvasWidth,
         copyBytes);
   }
   DisposeBuffer(expanded);
+  return true;
 }
 
 }  // namespace
@@ -129,8 +132,12 @@ void* ExpandLayerToCanvas(const LayerRecord& layer, int32_t canvasWidth,
     return nullptr;
   }
   std::memset(canvas.Get(), 0, size_t(canvasBytes));
-  if (layer.block != nullptr) {
-    PlaceLayer(layer, canvas.Bytes(), canvasWidth, canvasHeight);
+  // A sound layer that memory could not hold must not arrive as an empty
+  // one: the request fails as for a canvas that cannot be had.
+  if (layer.block != nullptr &&
+      !PlaceLayer(layer, canvas.Bytes(), canvasWidth, canvasHeight)) {
+    RecordError("not enough memory for layer data");
+    return nullptr;
   }
   return canvas.Release();
 }
