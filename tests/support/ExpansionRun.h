@@ -39,11 +39,13 @@ struct BufferFault {
         break;
     }
   }
-  static void Disarm(editor::Editor& editor) {
+  // Undoes what Arm set (a standing buffer limit stays, unless this set
+  // one).
+  void Disarm(editor::Editor& editor) const {
     editor.RefuseBufferRequest(0);
     editor.ShrinkBufferRequest(0);
     editor.RefuseBuffersFrom(0);
-    editor.SetBufferLimit(0);
+    if (kind == Limit) editor.SetBufferLimit(0);
   }
 };
 
@@ -93,7 +95,7 @@ inline ExpansionRun RunExpansion(editor::Editor& editor, Expander expand,
   void* slot = nullptr;
   run.code =
       expand(block.data(), int32_t(block.size()), &slot, &run.length, limit);
-  BufferFault::Disarm(editor);
+  fault.Disarm(editor);
   editor.bufferLog = nullptr;
   TakeSlot(editor, slot, run);
   editor.fillNewBuffers = -1;
@@ -111,7 +113,7 @@ inline ExpansionRun RunPlacement(editor::Editor& editor, Placer place,
   editor.fillNewBuffers = FillMarker;
   fault.Arm(editor);
   void* canvas = place(layer, canvasWidth, canvasHeight);
-  BufferFault::Disarm(editor);
+  fault.Disarm(editor);
   editor.bufferLog = nullptr;
   run.message = State().errorText;
   State().errorText.clear();
