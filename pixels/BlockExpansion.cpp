@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "host/SuiteHolder.h"
 #include "pixels/OutputGrowth.h"
@@ -60,6 +61,37 @@ class InflateStream {
   int m_initCode;
 };
 
+// What the attempts so far produced, set aside on the module heap while
+// their buffer is exchanged. One piece per exchange, holding what the
+// attempt added, so that no byte is set aside twice; the pieces live until
+// the expansion ends. Throws std::bad_alloc when the heap has no room.
+class KeptBytes {
+ public:
+  // Sets aside bytes [Size(), end) of `buffer`, whose earlier bytes are
+  // those already kept.
+  void Keep(const uint8_t* buffer, size_t end) {
+    const size_t count = end - m_size;
+    m_pieces.push_back({std::unique_ptr<uint8_t[]>(new uint8_t[count]), count});
+    std::memcpy(m_pieces.back().bytes.get(), buffer + m_size, count);
+    m_size = end;
+  }
+  // Every kept byte, to the start of `buffer`.
+  void CopyTo(uint8_t* buffer) const {
+    for (const Piece& piece : m_pieces) {
+      std::memcpy(buffer, piece.bytes.get(), piece.count);
+      buffer += piece.count;
+    }
+  }
+
+ private:
+  struct Piece {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t count;
+  };
+  std::vector<Piece> m_pieces;
+  size_t m_size = 0;
+};
+
 }  // namespace
 
 int16_t ExpandBlock(const void* block, int32_t blockSize, void** bufferSlot,
@@ -79,22 +111,21 @@ int16_t ExpandBlock(const void* block, int32_t blockSize, void** bufferSlot,
   InflateStream stream(block, blockSize);
   int code = stream.InitCode();
   if (code == Z_OK) code = stream.Continue(buffer.Bytes(), uInt(capacity));
+  KeptBytes kept;
   for (;;) {
     if (code != Z_BUF_ERROR) break;
     const int64_t next = NextCapacity(capacity, limit);
     if (next == capacity) break;  // growth has stopped at a limit
     // The buffer is full: keep its bytes while it is exchanged, because
     // the editor gives back each attempt's buffer before the next request.
-    std::unique_ptr<uint8_t[]> kept(new uint8_t[size_t(capacity)]);
-    std::memcpy(kept.get(), buffer.Get(), size_t(capacity));
+    kept.Keep(buffer.Bytes(), size_t(capacity));
     buffer.Reset();
     buffer.Reset(AllocateBuffer(int32_t(next)));
     if (buffer.Get() == nullptr) {
       *length = int32_t(next);
       return NoBufferCode;
     }
-    std::memcpy(buffer.Get(), kept.get(), size_t(capacity));
-    kept.reset();
+    kept.CopyTo(buffer.Bytes());
     code = stream.Continue(buffer.Bytes() + capacity, uInt(next - capacity));
     capacity = next;
   }
