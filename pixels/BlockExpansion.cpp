@@ -5,9 +5,9 @@
 // produced is kept aside while its buffer is exchanged for a larger one.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "host/SuiteHolder.h"
 #include "pixels/OutputGrowth.h"
@@ -62,35 +62,54 @@ class InflateStream {
 };
 
 // What the attempts so far produced, set aside on the module heap while
-// their buffer is exchanged. One piece per exchange, holding what the
-// attempt added, so that no byte is set aside twice; the pieces live until
-// the expansion ends. Throws std::bad_alloc when the heap has no room.
+// their buffer is exchanged. One block holds it, taken at the first
+// exchange with room for the most an expansion of this limit can set
+// aside: later exchanges only add what the attempt produced, and no block
+// of kept bytes sits between the buffers of later attempts (which would
+// keep the heap from reusing their room). Throws std::bad_alloc when the
+// heap has no room.
 class KeptBytes {
  public:
+  explicit KeptBytes(int64_t room) : m_reserve(size_t(room)) {}
+
   // Sets aside bytes [Size(), end) of `buffer`, whose earlier bytes are
   // those already kept.
   void Keep(const uint8_t* buffer, size_t end) {
-    const size_t count = end - m_size;
-    m_pieces.push_back({std::unique_ptr<uint8_t[]>(new uint8_t[count]), count});
-    std::memcpy(m_pieces.back().bytes.get(), buffer + m_size, count);
+    if (end > m_room) {
+      const size_t room = std::max(end, m_reserve);
+      std::unique_ptr<uint8_t[]> larger(new uint8_t[room]);
+      if (m_size > 0) std::memcpy(larger.get(), m_bytes.get(), m_size);
+      m_bytes = std::move(larger);
+      m_room = room;
+    }
+    std::memcpy(m_bytes.get() + m_size, buffer + m_size, end - m_size);
     m_size = end;
   }
   // Every kept byte, to the start of `buffer`.
   void CopyTo(uint8_t* buffer) const {
-    for (const Piece& piece : m_pieces) {
-      std::memcpy(buffer, piece.bytes.get(), piece.count);
-      buffer += piece.count;
-    }
+    if (m_size > 0) std::memcpy(buffer, m_bytes.get(), m_size);
   }
 
  private:
-  struct Piece {
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t count;
-  };
-  std::vector<Piece> m_pieces;
+  size_t m_reserve;
+  std::unique_ptr<uint8_t[]> m_bytes;
+  size_t m_room = 0;
   size_t m_size = 0;
 };
+
+// The largest capacity whose buffer can be exchanged for a larger one, when
+// growth stops at `limit`; 0 without a limit (kept bytes then grow as
+// needed).
+int64_t LargestExchanged(int64_t capacity, int64_t limit) {
+  if (limit <= 0) return 0;
+  int64_t largest = 0;
+  for (int64_t next = NextCapacity(capacity, limit); next > capacity;
+       next = NextCapacity(capacity, limit)) {
+    largest = capacity;
+    capacity = next;
+  }
+  return largest;
+}
 
 }  // namespace
 
@@ -111,7 +130,7 @@ int16_t ExpandBlock(const void* block, int32_t blockSize, void** bufferSlot,
   InflateStream stream(block, blockSize);
   int code = stream.InitCode();
   if (code == Z_OK) code = stream.Continue(buffer.Bytes(), uInt(capacity));
-  KeptBytes kept;
+  KeptBytes kept(LargestExchanged(capacity, limit));
   for (;;) {
     if (code != Z_BUF_ERROR) break;
     const int64_t next = NextCapacity(capacity, limit);
