@@ -12,6 +12,7 @@
 
 #include "bench/OpenDocuments.h"
 #include "bench/Painting.h"
+#include "bench/Sequences.h"
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
 #include "host/SuiteHolder.h"
@@ -44,29 +45,12 @@ void OpenSequence(benchmark::State& state) {
   const std::string path = editor::TemporaryPath(".mirl");
   editor::WriteWholeFile(path, document.file);
   editor::Editor editor(editor::LoadModule());
-  editor.onPixelExchange = [](HostCallBlock& block) -> int16_t {
+  const auto exchange = [](const HostCallBlock& block) {
     benchmark::DoNotOptimize(block.pixelData);
-    return 0;
   };
   for (auto _ : state) {
-    editor::EditorFile file = editor::EditorFile::OpenForReading(path);
-    HostCallBlock& block = editor.Block();
-    block.fileHandle = file.Handle();
-    block.iccProfileWanted = 1;
-    editor.Call(1);
-    if (editor.Call(2) != 0) state.SkipWithError("ReadStart failed");
-    const int32_t layers = block.layerIndex;
-    for (int32_t i = 0; i < layers; ++i) {
-      block.layerIndex = i;
-      editor.Call(35);
-      if (editor.Call(36) != 0) state.SkipWithError("a layer failed");
-      editor.Call(37);
-    }
-    editor.Call(3);
-    editor.Call(4);
-    if (block.iccProfileHandle != nullptr) {
-      editor.DisposeHandle(block.iccProfileHandle);
-      block.iccProfileHandle = nullptr;
+    if (!OpenByHand(editor, path, exchange)) {
+      state.SkipWithError("a request failed");
     }
   }
   std::remove(path.c_str());

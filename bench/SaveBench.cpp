@@ -10,57 +10,13 @@
 #include <string>
 
 #include "bench/Painting.h"
+#include "bench/Sequences.h"
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
 #include "editor/SaveSession.h"
 
 namespace mirelle::bench {
 namespace {
-
-// The save requests as the editor sends them, the editor's part reduced to
-// what an editor holding interleaved 8-bit layers does: one memcpy of each
-// layer into pixelData.
-editor::SaveOutcome SaveByHand(editor::Editor& editor, EditorHandle file,
-                               const editor::SaveImage& image) {
-  editor::SaveOutcome outcome;
-  auto call = [&](int16_t selector) {
-    const int16_t result = editor.Call(selector);
-    if (result != 0 && outcome.result == 0) {
-      outcome.result = result;
-      outcome.failedSelector = selector;
-    }
-  };
-  DocumentInfo info;
-  std::memset(&info, 0, sizeof info);  // no layer entries, no channels
-  HostCallBlock& block = editor.Block();
-  editor::DescribeSaveImage(block, file, image);
-  block.documentInfo = &info;
-  for (int16_t selector = 5; selector <= 8; ++selector) call(selector);
-  block.layerIndex = int32_t(image.layers.size());
-  for (int16_t selector = 9; selector <= 14; ++selector) call(selector);
-  const std::u16string name = u"Layer";
-  for (size_t i = 0; i < image.layers.size(); ++i) {
-    const editor::SaveLayer& layer = image.layers[i];
-    block.layerIndex = int32_t(i);
-    block.layerName = name.c_str();
-    block.layerVisible = layer.visible ? 1 : 0;
-    block.layerOpacity = layer.opacity;
-    block.layerBlendKey = layer.blendKey;
-    block.skipLayer = 0;
-    call(38);
-    if (block.pixelData != nullptr &&
-        editor.BufferSize(block.pixelData) == int64_t(layer.samples.size())) {
-      std::memcpy(block.pixelData, layer.samples.data(), layer.samples.size());
-    }
-    call(39);
-    call(40);
-  }
-  call(15);
-  call(16);
-  block.documentInfo = nullptr;
-  block.layerName = nullptr;
-  return outcome;
-}
 
 void SaveSequence(benchmark::State& state) {
   const Painting& painting = ThePainting();

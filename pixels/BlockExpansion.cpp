@@ -5,9 +5,9 @@
 // produced is kept aside while its buffer is exchanged for a larger one.
 #include <zlib.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "host/SuiteHolder.h"
 #include "pixels/OutputGrowth.h"
@@ -63,25 +63,20 @@ class InflateStream {
 
 // What the attempts so far produced, set aside on the module heap while
 // their buffer is exchanged. One block holds it, taken at the first
-// exchange with room for the most an expansion of this limit can set
-// aside: later exchanges only add what the attempt produced, and no block
-// of kept bytes sits between the buffers of later attempts (which would
-// keep the heap from reusing their room). Throws std::bad_alloc when the
-// heap has no room.
+// exchange with room for the most this expansion can set aside, so that
+// later exchanges only add what their attempt produced and no block of
+// kept bytes comes to lie between the buffers of later attempts (where it
+// would keep the heap from reusing their room). That room is a wish: when
+// the heap cannot give it, the block holds exactly what is kept. Throws
+// std::bad_alloc when the heap cannot hold the kept bytes themselves.
 class KeptBytes {
  public:
-  explicit KeptBytes(int64_t room) : m_reserve(size_t(room)) {}
+  explicit KeptBytes(int64_t wishedRoom) : m_wishedRoom(size_t(wishedRoom)) {}
 
-  // Sets aside bytes [Size(), end) of `buffer`, whose earlier bytes are
-  // those already kept.
+  // Sets aside bytes [kept so far, end) of `buffer`, whose earlier bytes
+  // are those already kept.
   void Keep(const uint8_t* buffer, size_t end) {
-    if (end > m_room) {
-      const size_t room = std::max(end, m_reserve);
-      std::unique_ptr<uint8_t[]> larger(new uint8_t[room]);
-      if (m_size > 0) std::memcpy(larger.get(), m_bytes.get(), m_size);
-      m_bytes = std::move(larger);
-      m_room = room;
-    }
+    if (end > m_room) Grow(end);
     std::memcpy(m_bytes.get() + m_size, buffer + m_size, end - m_size);
     m_size = end;
   }
@@ -91,24 +86,41 @@ class KeptBytes {
   }
 
  private:
-  size_t m_reserve;
+  void Grow(size_t room) {
+    std::unique_ptr<uint8_t[]> larger;
+    if (m_wishedRoom > room) {
+      larger.reset(new (std::nothrow) uint8_t[m_wishedRoom]);
+      if (larger) room = m_wishedRoom;
+    }
+    if (!larger) larger.reset(new uint8_t[room]);
+    m_wishedRoom = 0;
+    if (m_size > 0) std::memcpy(larger.get(), m_bytes.get(), m_size);
+    m_bytes = std::move(larger);
+    m_room = room;
+  }
+
+  size_t m_wishedRoom;
   std::unique_ptr<uint8_t[]> m_bytes;
   size_t m_room = 0;
   size_t m_size = 0;
 };
 
-// The largest capacity whose buffer can be exchanged for a larger one, when
-// growth stops at `limit`; 0 without a limit (kept bytes then grow as
-// needed).
-int64_t LargestExchanged(int64_t capacity, int64_t limit) {
-  if (limit <= 0) return 0;
-  int64_t largest = 0;
-  for (int64_t next = NextCapacity(capacity, limit); next > capacity;
+// Deflate codes at most 258 bytes in 2 bits: no stream of `blockSize`
+// bytes expands to more than this.
+int64_t MostExpanded(int32_t blockSize) { return int64_t(blockSize) * 1032; }
+
+// The most an expansion can set aside: the largest capacity of the growth
+// from `capacity` that a stream of `blockSize` bytes can fill and that is
+// followed by a larger one.
+int64_t MostKept(int64_t capacity, int64_t limit, int32_t blockSize) {
+  int64_t most = 0;
+  for (int64_t next = NextCapacity(capacity, limit);
+       next > capacity && capacity <= MostExpanded(blockSize);
        next = NextCapacity(capacity, limit)) {
-    largest = capacity;
+    most = capacity;
     capacity = next;
   }
-  return largest;
+  return most;
 }
 
 }  // namespace
@@ -130,7 +142,7 @@ int16_t ExpandBlock(const void* block, int32_t blockSize, void** bufferSlot,
   InflateStream stream(block, blockSize);
   int code = stream.InitCode();
   if (code == Z_OK) code = stream.Continue(buffer.Bytes(), uInt(capacity));
-  KeptBytes kept(LargestExchanged(capacity, limit));
+  KeptBytes kept(MostKept(capacity, limit, blockSize));
   for (;;) {
     if (code != Z_BUF_ERROR) break;
     const int64_t next = NextCapacity(capacity, limit);

@@ -1,0 +1,81 @@
+#include "bench/Sequences.h"
+
+#include <cstring>
+
+#include "editor/EditorFile.h"
+
+namespace mirelle::bench {
+
+editor::SaveOutcome SaveByHand(editor::Editor& editor, EditorHandle file,
+                               const editor::SaveImage& image) {
+  editor::SaveOutcome outcome;
+  auto call = [&](int16_t selector) {
+    const int16_t result = editor.Call(selector);
+    if (result != 0 && outcome.result == 0) {
+      outcome.result = result;
+      outcome.failedSelector = selector;
+    }
+  };
+  DocumentInfo info;
+  std::memset(&info, 0, sizeof info);  // no layer entries, no channels
+  HostCallBlock& block = editor.Block();
+  editor::DescribeSaveImage(block, file, image);
+  block.documentInfo = &info;
+  for (int16_t selector = 5; selector <= 8; ++selector) call(selector);
+  block.layerIndex = int32_t(image.layers.size());
+  for (int16_t selector = 9; selector <= 14; ++selector) call(selector);
+  const std::u16string name = u"Layer";
+  for (size_t i = 0; i < image.layers.size(); ++i) {
+    const editor::SaveLayer& layer = image.layers[i];
+    block.layerIndex = int32_t(i);
+    block.layerName = name.c_str();
+    block.layerVisible = layer.visible ? 1 : 0;
+    block.layerOpacity = layer.opacity;
+    block.layerBlendKey = layer.blendKey;
+    block.skipLayer = 0;
+    call(38);
+    if (block.pixelData != nullptr &&
+        editor.BufferSize(block.pixelData) == int64_t(layer.samples.size())) {
+      std::memcpy(block.pixelData, layer.samples.data(), layer.samples.size());
+    }
+    call(39);
+    call(40);
+  }
+  call(15);
+  call(16);
+  block.documentInfo = nullptr;
+  block.layerName = nullptr;
+  return outcome;
+}
+
+bool OpenByHand(editor::Editor& editor, const std::string& path,
+                const std::function<void(const HostCallBlock&)>& exchange) {
+  bool ok = true;
+  editor.onPixelExchange = [&exchange](HostCallBlock& block) -> int16_t {
+    if (exchange) exchange(block);
+    return 0;
+  };
+  editor::EditorFile file = editor::EditorFile::OpenForReading(path);
+  HostCallBlock& block = editor.Block();
+  block.fileHandle = file.Handle();
+  block.iccProfileWanted = 1;
+  editor.Call(1);
+  if (editor.Call(2) != 0) ok = false;
+  const int32_t layers = ok ? block.layerIndex : 0;
+  for (int32_t i = 0; i < layers; ++i) {
+    block.layerIndex = i;
+    editor.Call(35);
+    if (editor.Call(36) != 0) ok = false;
+    editor.Call(37);
+  }
+  editor.Call(3);
+  editor.Call(4);
+  if (block.iccProfileHandle != nullptr) {
+    editor.DisposeHandle(block.iccProfileHandle);
+    block.iccProfileHandle = nullptr;
+  }
+  editor.onPixelExchange = nullptr;
+  return ok;
+}
+
+}  // namespace mirelle::bench
