@@ -15,7 +15,7 @@
 #include "bench/Sequences.h"
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
-#include "host/SuiteHolder.h"
+#include "host/Protocol.h"
 #include "pixels/PixelBlock.h"
 #include "tests/support/DirectModuleScope.h"
 
@@ -113,12 +113,12 @@ void ExpandBlocks(benchmark::State& state) {
       const std::vector<uint8_t>& block = document.blocks[i];
       void* expanded = nullptr;
       int32_t length = 0;
-      if (ExpandBlock(block.data(), int32_t(block.size()), &expanded, &length,
-                      document.layerBytes[i]) != 0) {
+      if (ExpandBlock(scope.Suites(), block.data(), int32_t(block.size()),
+                      &expanded, &length, document.layerBytes[i]) != 0) {
         state.SkipWithError("a block did not expand");
       }
       benchmark::DoNotOptimize(expanded);
-      DisposeBuffer(expanded);
+      scope.Suites().DisposeBuffer(expanded);
     }
   }
   state.SetBytesProcessed(state.iterations() * bytes);

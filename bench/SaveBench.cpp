@@ -14,6 +14,7 @@
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
 #include "editor/SaveSession.h"
+#include "host/Protocol.h"
 
 namespace mirelle::bench {
 namespace {

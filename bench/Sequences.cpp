@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "editor/EditorFile.h"
+#include "host/Protocol.h"
 
 namespace mirelle::bench {
 
@@ -21,9 +22,14 @@ editor::SaveOutcome SaveByHand(editor::Editor& editor, EditorHandle file,
   HostCallBlock& block = editor.Block();
   editor::DescribeSaveImage(block, file, image);
   block.documentInfo = &info;
-  for (int16_t selector = 5; selector <= 8; ++selector) call(selector);
+  for (int16_t selector = ValidatePrepare; selector <= ValidateFinish;
+       ++selector) {
+    call(selector);
+  }
   block.layerIndex = int32_t(image.layers.size());
-  for (int16_t selector = 9; selector <= 14; ++selector) call(selector);
+  for (int16_t selector = EstimatePrepare; selector <= WriteStart; ++selector) {
+    call(selector);
+  }
   const std::u16string name = u"Layer";
   for (size_t i = 0; i < image.layers.size(); ++i) {
     const editor::SaveLayer& layer = image.layers[i];
@@ -33,16 +39,16 @@ editor::SaveOutcome SaveByHand(editor::Editor& editor, EditorHandle file,
     block.layerOpacity = layer.opacity;
     block.layerBlendKey = layer.blendKey;
     block.skipLayer = 0;
-    call(38);
+    call(WriteLayerStart);
     if (block.pixelData != nullptr &&
         editor.BufferSize(block.pixelData) == int64_t(layer.samples.size())) {
       std::memcpy(block.pixelData, layer.samples.data(), layer.samples.size());
     }
-    call(39);
-    call(40);
+    call(WriteLayerContinue);
+    call(WriteLayerFinish);
   }
-  call(15);
-  call(16);
+  call(WriteContinue);
+  call(WriteFinish);
   block.documentInfo = nullptr;
   block.layerName = nullptr;
   return outcome;
@@ -59,17 +65,17 @@ bool OpenByHand(editor::Editor& editor, const std::string& path,
   HostCallBlock& block = editor.Block();
   block.fileHandle = file.Handle();
   block.iccProfileWanted = 1;
-  editor.Call(1);
-  if (editor.Call(2) != 0) ok = false;
+  editor.Call(ReadPrepare);
+  if (editor.Call(ReadStart) != 0) ok = false;
   const int32_t layers = ok ? block.layerIndex : 0;
   for (int32_t i = 0; i < layers; ++i) {
     block.layerIndex = i;
-    editor.Call(35);
-    if (editor.Call(36) != 0) ok = false;
-    editor.Call(37);
+    editor.Call(ReadLayerStart);
+    if (editor.Call(ReadLayerContinue) != 0) ok = false;
+    editor.Call(ReadLayerFinish);
   }
-  editor.Call(3);
-  editor.Call(4);
+  editor.Call(ReadContinue);
+  editor.Call(ReadFinish);
   if (block.iccProfileHandle != nullptr) {
     editor.DisposeHandle(block.iccProfileHandle);
     block.iccProfileHandle = nullptr;

@@ -5,12 +5,19 @@
 #include <string>
 
 #include "document/Document.h"
-#include "entry/ResultCodes.h"
+#include "host/Protocol.h"
 
 class TiXmlElement;
 class TiXmlNode;
 
 namespace mirelle {
+
+// How deep elements may nest (the root is at 1) and how many attributes one
+// element may carry before a description is refused ("cannot parse XML"). A
+// description this module writes is 3 deep with at most 4 attributes an
+// element. TinyXML, as we build it, applies these limits while it parses.
+constexpr int32_t MaxDescriptionDepth = 64;
+constexpr int32_t MaxDescriptionAttributes = 256;
 
 // Reads the "image" element into `document`: its size where given, then one
 // appended layer per child element of each "layers" child. BadFile (after
@@ -41,12 +48,5 @@ uint8_t OpacityFromAlpha(float alpha);
 // The "alpha" text for `alpha`: "%g" where that reads back (as the
 // description is read) to the same opacity, else enough digits that it does.
 std::string FormatAlpha(float alpha);
-
-// Four-character code from text ("Nrml" -> 0x4E726D6C).
-constexpr uint32_t FourCharCode(const char (&text)[5]) {
-  return (uint32_t(uint8_t(text[0])) << 24) |
-         (uint32_t(uint8_t(text[1])) << 16) |
-         (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
-}
 
 }  // namespace mirelle

@@ -109,10 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   editor.SetBufferLimit(int64_t(64) << 20);
 
   const int64_t limit = Limit(recipe);
-  CheckSame(testing::RunExpansion(editor, ExpandBlock, block, limit, fault),
-            testing::RunExpansion(editor, testing::RestartExpandBlock, block,
-                                  limit, fault),
-            "expansion");
+  CheckSame(
+      testing::RunExpansion(editor, scope.host, ExpandBlock, block, limit,
+                            fault),
+      testing::RunExpansion(editor, scope.host, testing::RestartExpandBlock,
+                            block, limit, fault),
+      "expansion");
 
   LayerRecord layer;
   layer.block = const_cast<uint8_t*>(block.data());
@@ -123,11 +125,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   layer.height = int32_t(recipe.layerHeight % 41);
   const int32_t width = int32_t(recipe.canvasWidth % 33);
   const int32_t height = int32_t(recipe.canvasHeight % 33);
-  CheckSame(testing::RunPlacement(editor, ExpandLayerToCanvas, layer, width,
-                                  height, fault),
-            testing::RunPlacement(editor, testing::ReferenceLayerCanvas, layer,
-                                  width, height, fault),
-            "placement");
+  CheckSame(
+      testing::RunPlacement(editor, scope.host, ExpandLayerToCanvas, layer,
+                            width, height, fault),
+      testing::RunPlacement(editor, scope.host, testing::ReferenceLayerCanvas,
+                            layer, width, height, fault),
+      "placement");
 
   // The rule at the 32-bit range: capacities near 2^30 and 2^31 take a
   // gigabyte of output to reach.

@@ -9,9 +9,8 @@
 #include <memory>
 #include <new>
 
-#include "host/SuiteHolder.h"
+#include "host/OwnedBuffer.h"
 #include "pixels/OutputGrowth.h"
-#include "pixels/OwnedBuffer.h"
 #include "pixels/PixelBlock.h"
 
 namespace mirelle {
@@ -125,16 +124,16 @@ int64_t MostKept(int64_t capacity, int64_t limit, int32_t blockSize) {
 
 }  // namespace
 
-int16_t ExpandBlock(const void* block, int32_t blockSize, void** bufferSlot,
-                    int32_t* length, int64_t limit) {
-  DisposeBuffer(*bufferSlot);
+int16_t ExpandBlock(SuiteRegistry& suites, const void* block, int32_t blockSize,
+                    void** bufferSlot, int32_t* length, int64_t limit) {
+  suites.DisposeBuffer(*bufferSlot);
   *bufferSlot = nullptr;
   if (blockSize < 0 || (block == nullptr && blockSize > 0)) {
     *length = 0;
     return Z_STREAM_ERROR;  // a caller's bug, not a file's fault
   }
   int64_t capacity = FirstCapacity(blockSize);
-  OwnedBuffer buffer(AllocateBuffer(int32_t(capacity)));
+  OwnedBuffer buffer(suites, suites.AllocateBuffer(int32_t(capacity)));
   if (buffer.Get() == nullptr) {
     *length = int32_t(capacity);
     return NoBufferCode;
@@ -151,7 +150,7 @@ int16_t ExpandBlock(const void* block, int32_t blockSize, void** bufferSlot,
     // the editor gives back each attempt's buffer before the next request.
     kept.Keep(buffer.Bytes(), size_t(capacity));
     buffer.Reset();
-    buffer.Reset(AllocateBuffer(int32_t(next)));
+    buffer.Reset(suites.AllocateBuffer(int32_t(next)));
     if (buffer.Get() == nullptr) {
       *length = int32_t(next);
       return NoBufferCode;

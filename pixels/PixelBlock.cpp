@@ -8,10 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "entry/ModuleState.h"
-#include "host/SuiteHolder.h"
+#include "host/OwnedBuffer.h"
 #include "pixels/OutputGrowth.h"
-#include "pixels/OwnedBuffer.h"
 
 namespace mirelle {
 namespace {
@@ -28,9 +26,10 @@ int DeflatePass(Bytef* out, uLongf* outLength, const Bytef* in,
   return compress2(out, outLength, in, inLength, 6);
 }
 
-int16_t GrowUntilFits(ZlibPass pass, const void* input, int32_t inputLength,
-                      void** slot, int32_t* length, int64_t limit) {
-  DisposeBuffer(*slot);
+int16_t GrowUntilFits(SuiteRegistry& suites, ZlibPass pass, const void* input,
+                      int32_t inputLength, void** slot, int32_t* length,
+                      int64_t limit) {
+  suites.DisposeBuffer(*slot);
   *slot = nullptr;
   if (inputLength < 0 || (input == nullptr && inputLength > 0)) {
     *length = 0;
@@ -38,7 +37,7 @@ int16_t GrowUntilFits(ZlibPass pass, const void* input, int32_t inputLength,
   }
   int64_t capacity = FirstCapacity(inputLength);
   for (;;) {
-    void* buffer = AllocateBuffer(int32_t(capacity));
+    void* buffer = suites.AllocateBuffer(int32_t(capacity));
     if (buffer == nullptr) {
       *length = int32_t(capacity);
       return NoBufferCode;
@@ -51,7 +50,7 @@ int16_t GrowUntilFits(ZlibPass pass, const void* input, int32_t inputLength,
       const int64_t next = NextCapacity(capacity, limit);
       if (next > capacity) {
         // Each attempt starts from nothing.
-        DisposeBuffer(buffer);
+        suites.DisposeBuffer(buffer);
         *slot = nullptr;
         capacity = next;
         continue;
@@ -77,8 +76,8 @@ Span Clip(int64_t start, int64_t extent, int64_t size) {
 // Expands the layer's block and copies the rows it holds completely,
 // clipped to the canvas. A block that cannot be expanded places nothing.
 // False when the buffer service refused a buffer for the expansion.
-bool PlaceLayer(const LayerRecord& layer, uint8_t* canvas, int32_t canvasWidth,
-                int32_t canvasHeight) {
+bool PlaceLayer(SuiteRegistry& suites, const LayerRecord& layer,
+                uint8_t* canvas, int32_t canvasWidth, int32_t canvasHeight) {
   if (layer.width <= 0 || layer.height <= 0) return true;
   const Span columns = Clip(layer.x, layer.width, canvasWidth);
   const Span rows = Clip(layer.y, layer.height, canvasHeight);
@@ -91,11 +90,11 @@ bool PlaceLayer(const LayerRecord& layer, uint8_t* canvas, int32_t canvasWidth,
       layer.height > INT64_MAX / rowBytes ? INT64_MAX : rowBytes * layer.height;
   void* expanded = nullptr;
   int32_t length = 0;
-  const int16_t code =
-      ExpandBlock(layer.block, layer.blockSize, &expanded, &length, needed);
+  const int16_t code = ExpandBlock(suites, layer.block, layer.blockSize,
+                                   &expanded, &length, needed);
   if (BufferRefused(code, expanded)) return false;
   if (code != Z_OK) {
-    DisposeBuffer(expanded);  // a damaged stream: the layer stays empty
+    suites.DisposeBuffer(expanded);  // a damaged stream: the layer is empty
     return true;
   }
   const int64_t rowsHeld = length / rowBytes;
@@ -108,35 +107,36 @@ bool PlaceLayer(const LayerRecord& layer, uint8_t* canvas, int32_t canvasWidth,
         source + (row - layer.y) * rowBytes + (columns.first - layer.x) * 4,
         copyBytes);
   }
-  DisposeBuffer(expanded);
+  suites.DisposeBuffer(expanded);
   return true;
 }
 
 }  // namespace
 
-int16_t CompressBlock(const void* input, int32_t inputLength, void** blockSlot,
-                      int32_t* length) {
-  return GrowUntilFits(DeflatePass, input, inputLength, blockSlot, length, 0);
+int16_t CompressBlock(SuiteRegistry& suites, const void* input,
+                      int32_t inputLength, void** blockSlot, int32_t* length) {
+  return GrowUntilFits(suites, DeflatePass, input, inputLength, blockSlot,
+                       length, 0);
 }
 
-void* ExpandLayerToCanvas(const LayerRecord& layer, int32_t canvasWidth,
-                          int32_t canvasHeight) {
+void* ExpandLayerToCanvas(Host& host, const LayerRecord& layer,
+                          int32_t canvasWidth, int32_t canvasHeight) {
   // A negative side or a byte count outside the signed 32-bit range is
   // refused like a failed allocation, never asked for at a wrapped size.
   const int64_t canvasBytes = canvasWidth < 0 || canvasHeight < 0
                                   ? -1
                                   : int64_t(canvasWidth) * canvasHeight * 4;
-  OwnedBuffer canvas(AllocateBuffer64(canvasBytes));
+  OwnedBuffer canvas(host.suites, host.suites.AllocateBuffer64(canvasBytes));
   if (canvas.Get() == nullptr) {
-    RecordError("not enough memory for layer data");
+    host.messages.Record("not enough memory for layer data");
     return nullptr;
   }
   std::memset(canvas.Get(), 0, size_t(canvasBytes));
   // A sound layer that memory could not hold must not arrive as an empty
   // one: the request fails as for a canvas that cannot be had.
-  if (layer.block != nullptr &&
-      !PlaceLayer(layer, canvas.Bytes(), canvasWidth, canvasHeight)) {
-    RecordError("not enough memory for layer data");
+  if (layer.block != nullptr && !PlaceLayer(host.suites, layer, canvas.Bytes(),
+                                            canvasWidth, canvasHeight)) {
+    host.messages.Record("not enough memory for layer data");
     return nullptr;
   }
   return canvas.Release();

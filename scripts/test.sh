@@ -26,9 +26,13 @@ wineserver -w 2>/dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 xvfb-run -a ctest --test-dir build/windows --output-on-failure --timeout 900
 
-if [[ -d fuzz && -f fuzz/CMakeLists.txt ]]; then
-  echo "== fuzz (short runs on the committed corpora)"
-  bash scripts/build.sh fuzz
-  bash scripts/fuzz.sh "${MIRELLE_FUZZ_SECONDS:-60}"  # all targets at once
+echo "== fuzz (short runs on the committed corpora)"
+bash scripts/build.sh fuzz
+bash scripts/fuzz.sh "${MIRELLE_FUZZ_SECONDS:-60}"  # all targets at once
+# Interoperability with a reader we did not write, only where it is
+# installed (installing Krita takes a while; test.sh does not).
+if command -v krita >/dev/null; then
+  echo "== interop (Krita)"
+  bash scripts/interop.sh
 fi
 echo "== all tests passed"

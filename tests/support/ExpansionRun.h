@@ -11,8 +11,7 @@
 
 #include "document/Document.h"
 #include "editor/Editor.h"
-#include "entry/ModuleState.h"
-#include "host/SuiteHolder.h"
+#include "host/Host.h"
 
 namespace mirelle::testing {
 
@@ -66,26 +65,29 @@ struct ExpansionRun {
   }
 };
 
-using Expander = int16_t (*)(const void* block, int32_t blockSize, void** slot,
-                             int32_t* length, int64_t limit);
-using Placer = void* (*)(const LayerRecord& layer, int32_t canvasWidth,
-                         int32_t canvasHeight);
+using Expander = int16_t (*)(SuiteRegistry& suites, const void* block,
+                             int32_t blockSize, void** slot, int32_t* length,
+                             int64_t limit);
+using Placer = void* (*)(Host& host, const LayerRecord& layer,
+                         int32_t canvasWidth, int32_t canvasHeight);
 
 constexpr int FillMarker = 0xA5;
 
-inline void TakeSlot(editor::Editor& editor, void* slot, ExpansionRun& run) {
+inline void TakeSlot(editor::Editor& editor, SuiteRegistry& suites, void* slot,
+                     ExpansionRun& run) {
   run.held = slot != nullptr;
   if (slot != nullptr) {
     const auto* bytes = static_cast<const uint8_t*>(slot);
     run.contents.assign(bytes, bytes + editor.BufferSize(slot));
-    DisposeBuffer(slot);
+    suites.DisposeBuffer(slot);
   }
   run.liveAfter = editor.LiveBuffers();
 }
 
 // `block` is read for `blockSize` bytes (it may be shorter than the
 // vector, never longer).
-inline ExpansionRun RunExpansion(editor::Editor& editor, Expander expand,
+inline ExpansionRun RunExpansion(editor::Editor& editor, Host& host,
+                                 Expander expand,
                                  const std::vector<uint8_t>& block,
                                  int64_t limit, const BufferFault& fault) {
   ExpansionRun run;
@@ -93,31 +95,31 @@ inline ExpansionRun RunExpansion(editor::Editor& editor, Expander expand,
   editor.fillNewBuffers = FillMarker;
   fault.Arm(editor);
   void* slot = nullptr;
-  run.code =
-      expand(block.data(), int32_t(block.size()), &slot, &run.length, limit);
+  run.code = expand(host.suites, block.data(), int32_t(block.size()), &slot,
+                    &run.length, limit);
   fault.Disarm(editor);
   editor.bufferLog = nullptr;
-  TakeSlot(editor, slot, run);
+  TakeSlot(editor, host.suites, slot, run);
   editor.fillNewBuffers = -1;
   return run;
 }
 
 // The layer `layer` (its block already held) placed on a canvas.
-inline ExpansionRun RunPlacement(editor::Editor& editor, Placer place,
-                                 const LayerRecord& layer, int32_t canvasWidth,
-                                 int32_t canvasHeight,
+inline ExpansionRun RunPlacement(editor::Editor& editor, Host& host,
+                                 Placer place, const LayerRecord& layer,
+                                 int32_t canvasWidth, int32_t canvasHeight,
                                  const BufferFault& fault) {
   ExpansionRun run;
-  State().errorText.clear();
+  host.messages.Clear();
   editor.bufferLog = &run.events;
   editor.fillNewBuffers = FillMarker;
   fault.Arm(editor);
-  void* canvas = place(layer, canvasWidth, canvasHeight);
+  void* canvas = place(host, layer, canvasWidth, canvasHeight);
   fault.Disarm(editor);
   editor.bufferLog = nullptr;
-  run.message = State().errorText;
-  State().errorText.clear();
-  TakeSlot(editor, canvas, run);
+  run.message = host.messages.text;
+  host.messages.Clear();
+  TakeSlot(editor, host.suites, canvas, run);
   editor.fillNewBuffers = -1;
   return run;
 }

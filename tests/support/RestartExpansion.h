@@ -13,8 +13,7 @@
 #include <cstring>
 
 #include "document/Document.h"
-#include "entry/ModuleState.h"
-#include "host/SuiteHolder.h"
+#include "host/Host.h"
 
 namespace mirelle::testing {
 
@@ -24,10 +23,10 @@ inline int64_t RestartNextCapacity(int64_t capacity, int64_t limit) {
   return std::min<int64_t>(next, INT32_MAX);
 }
 
-inline int16_t RestartExpandBlock(const void* block, int32_t blockSize,
-                                  void** slot, int32_t* length,
-                                  int64_t limit = 0) {
-  DisposeBuffer(*slot);
+inline int16_t RestartExpandBlock(SuiteRegistry& suites, const void* block,
+                                  int32_t blockSize, void** slot,
+                                  int32_t* length, int64_t limit = 0) {
+  suites.DisposeBuffer(*slot);
   *slot = nullptr;
   if (blockSize < 0 || (block == nullptr && blockSize > 0)) {
     *length = 0;
@@ -36,7 +35,7 @@ inline int16_t RestartExpandBlock(const void* block, int32_t blockSize,
   int64_t capacity = 2 * (int64_t(blockSize) / 2);
   if (capacity == 0) capacity = 16;
   for (;;) {
-    void* buffer = AllocateBuffer(int32_t(capacity));
+    void* buffer = suites.AllocateBuffer(int32_t(capacity));
     if (buffer == nullptr) {
       *length = int32_t(capacity);
       return -4;
@@ -49,7 +48,7 @@ inline int16_t RestartExpandBlock(const void* block, int32_t blockSize,
     if (code == Z_BUF_ERROR) {
       const int64_t next = RestartNextCapacity(capacity, limit);
       if (next > capacity) {
-        DisposeBuffer(buffer);
+        suites.DisposeBuffer(buffer);
         *slot = nullptr;
         capacity = next;
         continue;
@@ -65,15 +64,16 @@ inline int16_t RestartExpandBlock(const void* block, int32_t blockSize,
 // expanded bytes), every pixel of the rectangle that lies on the canvas in
 // a row the expanded bytes hold completely, and null with the module's
 // message when the canvas or an expansion buffer is refused.
-inline void* ReferenceLayerCanvas(const LayerRecord& layer, int32_t canvasWidth,
-                                  int32_t canvasHeight) {
+inline void* ReferenceLayerCanvas(Host& host, const LayerRecord& layer,
+                                  int32_t canvasWidth, int32_t canvasHeight) {
   const int64_t pixels = canvasWidth < 0 || canvasHeight < 0
                              ? -1
                              : int64_t(canvasWidth) * canvasHeight;
   const int64_t canvasBytes = pixels > INT32_MAX ? -1 : pixels * 4;
-  auto* canvas = static_cast<uint8_t*>(AllocateBuffer64(canvasBytes));
+  auto* canvas =
+      static_cast<uint8_t*>(host.suites.AllocateBuffer64(canvasBytes));
   if (canvas == nullptr) {
-    RecordError("not enough memory for layer data");
+    host.messages.Record("not enough memory for layer data");
     return nullptr;
   }
   std::memset(canvas, 0, size_t(canvasBytes));
@@ -92,11 +92,11 @@ inline void* ReferenceLayerCanvas(const LayerRecord& layer, int32_t canvasWidth,
       layer.height > INT64_MAX / rowBytes ? INT64_MAX : rowBytes * layer.height;
   void* expanded = nullptr;
   int32_t length = 0;
-  const int16_t code = RestartExpandBlock(layer.block, layer.blockSize,
-                                          &expanded, &length, needed);
+  const int16_t code = RestartExpandBlock(
+      host.suites, layer.block, layer.blockSize, &expanded, &length, needed);
   if (code == -4 && expanded == nullptr) {
-    DisposeBuffer(canvas);
-    RecordError("not enough memory for layer data");
+    host.suites.DisposeBuffer(canvas);
+    host.messages.Record("not enough memory for layer data");
     return nullptr;
   }
   if (code == Z_OK) {
@@ -110,7 +110,7 @@ inline void* ReferenceLayerCanvas(const LayerRecord& layer, int32_t canvasWidth,
       }
     }
   }
-  DisposeBuffer(expanded);
+  host.suites.DisposeBuffer(expanded);
   return canvas;
 }
 

@@ -148,8 +148,9 @@ class BlockExpansionTest : public ::testing::Test {
   ExpansionRun ExpectSameAsRestart(const std::string& what, const Bytes& block,
                                    int64_t limit) {
     const ExpansionRun plain =
-        RunExpansion(editor, ExpandBlock, block, limit, {});
-    EXPECT_EQ(plain, RunExpansion(editor, RestartExpandBlock, block, limit, {}))
+        RunExpansion(editor, scope.host, ExpandBlock, block, limit, {});
+    EXPECT_EQ(plain, RunExpansion(editor, scope.host, RestartExpandBlock, block,
+                                  limit, {}))
         << what;
     const int64_t requests = int64_t(Requests(plain));
     for (int64_t k = 1; k <= requests + 1; ++k) {
@@ -157,9 +158,9 @@ class BlockExpansionTest : public ::testing::Test {
                         BufferFault::RefuseFrom}) {
         const BufferFault fault{kind, k};
         const ExpansionRun streamed =
-            RunExpansion(editor, ExpandBlock, block, limit, fault);
-        EXPECT_EQ(streamed,
-                  RunExpansion(editor, RestartExpandBlock, block, limit, fault))
+            RunExpansion(editor, scope.host, ExpandBlock, block, limit, fault);
+        EXPECT_EQ(streamed, RunExpansion(editor, scope.host, RestartExpandBlock,
+                                         block, limit, fault))
             << what << ", fault " << int(kind) << " at request " << k;
         if (k <= requests) {
           EXPECT_TRUE(BufferRefused(streamed.code, nullptr) && !streamed.held)
@@ -280,7 +281,8 @@ TEST_F(BlockExpansionTest, KeptBytesAreTheOnlyExtraMemory) {
   // kept aside come from the module's heap.
   const Bytes stream = Finished(Mixed(200000, 1000));
   editor.ResetPeakBufferBytes();
-  const ExpansionRun run = RunExpansion(editor, ExpandBlock, stream, 0, {});
+  const ExpansionRun run =
+      RunExpansion(editor, scope.host, ExpandBlock, stream, 0, {});
   ASSERT_EQ(run.code, Z_OK);
   const int64_t finalCapacity = run.events.back().size;
   EXPECT_EQ(editor.PeakBufferBytes(), finalCapacity);
