@@ -3,19 +3,25 @@
 # native and mingw-w64 compilers, zlib, TinyXML, GoogleTest, Google Benchmark,
 # Wine (32-bit) and Xvfb, the mirelle tool's libraries (libpng; libspng for
 # its benchmark) and ImageMagick (its flatten test), plus Debian's TinyXML and
-# libpng sources for the Windows build.
+# libpng sources for the Windows build; help2man, zip and unzip for the
+# release.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 third="${MIRELLE_THIRD_PARTY:-$here/build/third_party}"
+# The one libpng that both builds use: the native build links Debian's
+# libpng-dev of this version, the Windows build compiles Debian's source of
+# the same version. Bookworm's release version, whose source the mirrors
+# keep (a security update's source can leave the mirror before its binary).
+libpng_version="1.6.39-2+deb12u5"
 
 packages=(
   cmake ninja-build g++ make clang-14 libclang-rt-14-dev dpkg-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   zlib1g-dev libz-mingw-w64-dev
   libtinyxml-dev googletest libgtest-dev libbenchmark-dev
-  libcli11-dev nlohmann-json3-dev libpng-dev libspng-dev imagemagick
-  wine wine32:i386 xvfb xauth locales
+  libcli11-dev nlohmann-json3-dev libspng-dev imagemagick
+  wine wine32:i386 xvfb xauth locales help2man zip unzip
 )
 
 missing=()
@@ -25,6 +31,13 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# libpng-dev (not in the list above) at exactly the pinned version, also when
+# another is installed.
+pin_libpng=0
+if [[ "$(dpkg-query -W -f='${Version}' libpng-dev 2>/dev/null)" != "$libpng_version" ]]; then
+  pin_libpng=1
+fi
+
 need_i386=0
 if ! dpkg --print-foreign-architectures | grep -qx i386; then need_i386=1; fi
 need_src=0
@@ -32,7 +45,7 @@ if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list.d/ && ! grep
   need_src=1
 fi
 
-if ((${#missing[@]} || need_i386 || need_src)); then
+if ((${#missing[@]} || pin_libpng || need_i386 || need_src)); then
   cmds=()
   ((need_i386)) && cmds+=("dpkg --add-architecture i386")
   if ((need_src)); then
@@ -45,6 +58,7 @@ if ((${#missing[@]} || need_i386 || need_src)); then
   fi
   cmds+=("apt-get update")
   ((${#missing[@]})) && cmds+=("DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}")
+  ((pin_libpng)) && cmds+=("DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends --allow-downgrades libpng-dev=$libpng_version libpng16-16=$libpng_version")
   sudo=""
   if [[ $(id -u) -ne 0 ]]; then
     if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
@@ -56,6 +70,11 @@ if ((${#missing[@]} || need_i386 || need_src)); then
     fi
   fi
   for c in "${cmds[@]}"; do echo "+ $c"; $sudo bash -c "$c"; done
+  if [[ "$(dpkg-query -W -f='${Version}' libpng-dev 2>/dev/null)" != "$libpng_version" ]]; then
+    echo "setup: libpng-dev $libpng_version, the pinned libpng, is not available from apt;" \
+         "apt knows: $(apt-cache madison libpng-dev | awk '{print $3}' | xargs)" >&2
+    exit 1
+  fi
 fi
 
 # Debian's TinyXML source, with Debian's patches applied, for the Windows build.
@@ -68,25 +87,22 @@ if [[ ! -f "$third/tinyxml/tinyxml.cpp" ]]; then
   cp -r "$src" "$third/tinyxml"
   rm -rf "$tmp"
 fi
-# Debian's libpng source, with Debian's patches applied, for the Windows build
-# of the mirelle tool (Debian has no mingw libpng). When the newest source
-# version cannot be fetched, the older ones that apt knows are tried.
-if [[ ! -f "$third/libpng/png.c" ]]; then
+# Debian's libpng source of the pinned version, with Debian's patches
+# applied, for the Windows build of the mirelle tool (Debian has no mingw
+# libpng); fetched again when the copy there is of another version.
+libpng_copy_version() {
+  sed -n '1s/^libpng1.6 (\([^)]*\)).*/\1/p' "$third/libpng/debian/changelog" 2>/dev/null
+}
+if [[ ! -f "$third/libpng/png.c" || "$(libpng_copy_version)" != "$libpng_version" ]]; then
   mkdir -p "$third"
   tmp="$(mktemp -d)"
-  (
-    cd "$tmp"
-    apt-get source -qq libpng1.6 >/dev/null 2>&1 || {
-      for v in $(apt-cache showsrc libpng1.6 | sed -n 's/^Version: //p' | sort -rVu); do
-        apt-get source -qq "libpng1.6=$v" >/dev/null 2>&1 && break
-      done
-    }
-  )
-  src="$(find "$tmp" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n1)"
-  if [[ -z "$src" || ! -f "$src/png.c" ]]; then
-    echo "setup: cannot fetch Debian's libpng1.6 source" >&2
+  if ! (cd "$tmp" && apt-get source -qq "libpng1.6=$libpng_version" >/dev/null 2>&1); then
+    echo "setup: cannot fetch Debian's libpng1.6 source $libpng_version, the pinned libpng;" \
+         "apt knows: $(apt-cache showsrc libpng1.6 | sed -n 's/^Version: //p' | xargs)" >&2
+    rm -rf "$tmp"
     exit 1
   fi
+  src="$(find "$tmp" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n1)"
   rm -rf "$third/libpng"
   cp -r "$src" "$third/libpng"
   rm -rf "$tmp"
