@@ -3,8 +3,8 @@
 # native and mingw-w64 compilers, zlib, TinyXML, GoogleTest, Google Benchmark,
 # Wine (32-bit) and Xvfb, the mirelle tool's libraries (libpng; libspng for
 # its benchmark) and ImageMagick (its flatten test), plus Debian's TinyXML and
-# libpng sources for the Windows build; help2man, zip and unzip for the
-# release.
+# libpng sources for the Windows build; help2man, zip, unzip and
+# shared-mime-info for the release and its checks.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,7 +21,7 @@ packages=(
   zlib1g-dev libz-mingw-w64-dev
   libtinyxml-dev googletest libgtest-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libspng-dev imagemagick
-  wine wine32:i386 xvfb xauth locales help2man zip unzip
+  wine wine32:i386 xvfb xauth locales help2man zip unzip shared-mime-info
 )
 
 missing=()
@@ -31,12 +31,25 @@ for p in "${packages[@]}"; do
   fi
 done
 
-# libpng-dev (not in the list above) at exactly the pinned version, also when
-# another is installed.
-pin_libpng=0
-if [[ "$(dpkg-query -W -f='${Version}' libpng-dev 2>/dev/null)" != "$libpng_version" ]]; then
-  pin_libpng=1
-fi
+# libpng at exactly the pinned version, also when another is installed: the
+# development package (not in the list above), the library of both
+# architectures (wine32 needs the 32-bit one) and whatever else of the same
+# source is installed, since all of them must share one version.
+native_arch="$(dpkg --print-architecture)"
+libpng_packages=(libpng-dev libpng16-16 libpng16-16:i386)
+while read -r status package source; do
+  [[ "$status" == ii && "$source" == libpng1.6 ]] && libpng_packages+=("${package%:"$native_arch"}")
+done < <(dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package} ${source:Package}\n' 2>/dev/null || true)
+mapfile -t libpng_packages < <(printf '%s\n' "${libpng_packages[@]}" | sort -u)
+libpng_pins=()
+for package in "${libpng_packages[@]}"; do
+  qualified="$package"
+  [[ "$package" == *:* ]] || qualified="$package:$native_arch"
+  if [[ "$(dpkg-query -W -f='${Version}' "$qualified" 2>/dev/null)" != "$libpng_version" ]]; then
+    libpng_pins+=("$package=$libpng_version")
+  fi
+done
+pin_libpng=$((${#libpng_pins[@]} > 0))
 
 need_i386=0
 if ! dpkg --print-foreign-architectures | grep -qx i386; then need_i386=1; fi
@@ -57,8 +70,9 @@ if ((${#missing[@]} || pin_libpng || need_i386 || need_src)); then
     fi
   fi
   cmds+=("apt-get update")
-  ((${#missing[@]})) && cmds+=("DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}")
-  ((pin_libpng)) && cmds+=("DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends --allow-downgrades libpng-dev=$libpng_version libpng16-16=$libpng_version")
+  # One command for all, so that apt installs the pinned libpng at once; it
+  # may move libpng to that version but never remove a package for it.
+  cmds+=("DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends --allow-downgrades --no-remove ${missing[*]} ${libpng_pins[*]}")
   sudo=""
   if [[ $(id -u) -ne 0 ]]; then
     if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
@@ -69,12 +83,16 @@ if ((${#missing[@]} || pin_libpng || need_i386 || need_src)); then
       exit 1
     fi
   fi
-  for c in "${cmds[@]}"; do echo "+ $c"; $sudo bash -c "$c"; done
-  if [[ "$(dpkg-query -W -f='${Version}' libpng-dev 2>/dev/null)" != "$libpng_version" ]]; then
-    echo "setup: libpng-dev $libpng_version, the pinned libpng, is not available from apt;" \
-         "apt knows: $(apt-cache madison libpng-dev | awk '{print $3}' | xargs)" >&2
-    exit 1
-  fi
+  for c in "${cmds[@]}"; do
+    echo "+ $c"
+    if ! $sudo bash -c "$c"; then
+      if ((pin_libpng)); then
+        echo "setup: failed; the pinned libpng is $libpng_version (${libpng_pins[*]});" \
+             "apt knows libpng-dev $(apt-cache madison libpng-dev | awk '{print $3}' | xargs)" >&2
+      fi
+      exit 1
+    fi
+  done
 fi
 
 # Debian's TinyXML source, with Debian's patches applied, for the Windows build.
