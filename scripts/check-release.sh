@@ -49,9 +49,11 @@ echo "-- $deb"
 [[ "$(dpkg-deb -f "$deb" Package Version)" == "Package: mirelle
 Version: $version" ]] || fail "deb fields: $(dpkg-deb -f "$deb" Package Version)"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for library in libpng16-16 zlib1g libtinyxml2.6.2v5; do
+for library in libpng16-16 zlib1g; do
   [[ ", $depends," == *", $library "* ]] || fail "deb does not depend on $library: $depends"
 done
+# TinyXML is compiled in (patched), so the package needs no TinyXML of Debian's.
+[[ "$depends" != *libtinyxml* ]] || fail "deb depends on a system TinyXML: $depends"
 dpkg -x "$deb" "$work/root"
 for f in usr/bin/mirelle usr/share/man/man1/mirelle.1 usr/share/bash-completion/completions/mirelle \
          usr/share/mime/packages/mirelle.xml usr/share/doc/mirelle/LICENSE \
