@@ -6,28 +6,10 @@
 #include <memory>
 
 #include "editor/EditorFile.h"
+#include "host/Protocol.h"
 
 namespace mirelle::editor {
 namespace {
-
-// Selectors of the save side.
-enum : int16_t {
-  ValidatePrepare = 5,
-  ValidateStart = 6,
-  ValidateContinue = 7,
-  ValidateFinish = 8,
-  EstimatePrepare = 9,
-  EstimateStart = 10,
-  EstimateContinue = 11,
-  EstimateFinish = 12,
-  WritePrepare = 13,
-  WriteStart = 14,
-  WriteContinue = 15,
-  WriteFinish = 16,
-  WriteLayerStart = 38,
-  WriteLayerContinue = 39,
-  WriteLayerFinish = 40,
-};
 
 int64_t AreaBytes(const Rect32& r) {
   if (r.bottom <= r.top || r.right <= r.left) return 0;
@@ -424,7 +406,7 @@ SaveOutcome SaveImageFile(Editor& editor, const std::string& path,
   EditorFile file = EditorFile::CreateForWriting(path);
   if (!file.IsOpen()) {
     SaveOutcome outcome;
-    outcome.result = -36;  // the editor's I/O error: no file to write
+    outcome.result = IoFailed;  // the editor's I/O error: no file to write
     outcome.message = "cannot create " + path;
     return outcome;
   }

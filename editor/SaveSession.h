@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/Editor.h"
+#include "host/Protocol.h"
 
 namespace mirelle::editor {
 
@@ -25,7 +26,7 @@ struct SaveLayer {
   std::string name = "Layer";  // UTF-8; handed over as UTF-16 layerName
   bool visible = true;
   uint8_t opacity = 255;
-  uint32_t blendKey = 0x4E726D6C;  // "Nrml"
+  uint32_t blendKey = NormalKey;
   bool skip = false;               // skipLayer
   bool skipEntry = false;          // the LayerEntry's skipEntry
   // width x height pixels, `planes` samples each, interleaved, samples of
@@ -39,7 +40,7 @@ struct SaveLayer {
 };
 
 struct SaveImage {
-  int16_t mode = 3;  // the editor's image mode number; 3 = RGB
+  int16_t mode = ModeRgb;  // the editor's image mode number
   int16_t depth = 8;
   int16_t planes = 4;
   int32_t transparencyPlane = 3;  // 0 = none

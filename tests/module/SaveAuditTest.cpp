@@ -8,6 +8,7 @@
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
 #include "editor/SaveSession.h"
+#include "host/Protocol.h"
 #include "tests/module/SaveImages.h"
 
 namespace mirelle::editor {
@@ -15,15 +16,6 @@ namespace {
 
 using testing::RgbaImage;
 using testing::RgbaLayer;
-
-constexpr int16_t WritePrepare = 13;
-constexpr int16_t WriteStart = 14;
-constexpr int16_t WriteFinish = 16;
-constexpr int16_t WriteLayerStart = 38;
-constexpr int16_t WriteLayerContinue = 39;
-constexpr int16_t WriteLayerFinish = 40;
-constexpr int16_t WriteFailed = -20;
-constexpr int16_t ErrorTextSet = -30904;
 
 class SaveAuditTest : public ::testing::Test {
  protected:
@@ -36,7 +28,7 @@ class SaveAuditTest : public ::testing::Test {
   void SetImage(EditorHandle file, int32_t width, int32_t height) {
     HostCallBlock& block = editor.Block();
     block.fileHandle = file;
-    block.imageMode = 3;
+    block.imageMode = ModeRgb;
     block.depth = 8;
     block.planes = 4;
     block.transparencyPlane = 3;

@@ -7,14 +7,9 @@
 #include <vector>
 
 #include "editor/SaveSession.h"
+#include "host/Protocol.h"
 
 namespace mirelle::testing {
-
-constexpr uint32_t Key(const char (&text)[5]) {
-  return (uint32_t(uint8_t(text[0])) << 24) |
-         (uint32_t(uint8_t(text[1])) << 16) |
-         (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
-}
 
 // Samples red, green, blue, transparency: (x, y, seed, x + y + seed).
 inline editor::SaveLayer RgbaLayer(int32_t width, int32_t height, uint8_t seed,
@@ -34,7 +29,7 @@ inline editor::SaveLayer RgbaLayer(int32_t width, int32_t height, uint8_t seed,
 inline editor::SaveImage RgbaImage(int32_t width, int32_t height,
                                    std::vector<editor::SaveLayer> layers) {
   editor::SaveImage image;
-  image.mode = 3;
+  image.mode = ModeRgb;
   image.depth = 8;
   image.planes = 4;
   image.transparencyPlane = 3;

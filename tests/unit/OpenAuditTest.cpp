@@ -54,14 +54,14 @@ TEST_F(OpenAuditTest, HugeRectangleDoesNotOverflowTheExpansionLimit) {
     LayerRecord layer = LayerWithBlock(Zlib(pixels));
     layer.width = c.width;
     layer.height = c.height;
-    void* canvas = ExpandLayerToCanvas(layer, 4, 2);
+    void* canvas = ExpandLayerToCanvas(scope.host, layer, 4, 2);
     ASSERT_NE(canvas, nullptr) << c.what;
     EXPECT_EQ(DirectModuleScope::TakeMessage(), "") << c.what;
     const Bytes placed(static_cast<uint8_t*>(canvas),
                        static_cast<uint8_t*>(canvas) + pixels.size());
     EXPECT_EQ(placed, Bytes(pixels.size(), 0)) << c.what;
-    DisposeBuffer(canvas);
-    DisposeBuffer(layer.block);
+    scope.Suites().DisposeBuffer(canvas);
+    scope.Suites().DisposeBuffer(layer.block);
   }
 }
 

@@ -7,8 +7,8 @@
 
 #include "document/Description.h"
 #include "editor/Editor.h"
-#include "entry/ModuleState.h"
-#include "host/SuiteHolder.h"
+#include "host/Host.h"
+#include "host/Protocol.h"
 #include "tests/support/DirectModuleScope.h"
 
 namespace mirelle {
@@ -36,10 +36,11 @@ class SaveAuditTest : public ::testing::Test {
   SaveAuditTest() : editor(editor::LoadModule()), scope(editor) {
     // The holder is filled by hand: the module then uses this table as if
     // it had been acquired.
-    State().suites[SuiteActionControl].table = &StatusSuite;
+    scope.Suites().holders[SuiteActionControl].table = &StatusSuite;
   }
   ~SaveAuditTest() override {
-    State().suites[SuiteActionControl].table = nullptr;  // never acquired
+    scope.Suites().holders[SuiteActionControl].table =
+        nullptr;  // never acquired
   }
 
   editor::Editor editor;

@@ -4,15 +4,14 @@
 #include <ostream>
 #include <sstream>
 
+#include "host/Protocol.h"
 #include "tools/mirelle/Report.h"
 
 namespace mirelle::tool {
 namespace {
 
-constexpr int16_t RgbMode = 3;
-
 std::string ModeText(int16_t mode) {
-  return mode == RgbMode ? std::string("RGB") : "mode " + std::to_string(mode);
+  return mode == ModeRgb ? std::string("RGB") : "mode " + std::to_string(mode);
 }
 
 std::string Quoted(const std::string& text) {

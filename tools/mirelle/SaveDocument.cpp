@@ -3,7 +3,7 @@
 #include <fstream>
 #include <ostream>
 
-#include "entry/ResultCodes.h"
+#include "host/Protocol.h"
 #include "tools/mirelle/ExitCodes.h"
 #include "tools/mirelle/OutputFile.h"
 #include "tools/mirelle/Report.h"
