@@ -12,8 +12,8 @@
 
 #include "bench/Painting.h"
 #include "editor/Editor.h"
+#include "editor/SaveSession.h"
 #include "host/Host.h"
-#include "host/Protocol.h"
 #include "pixels/CaptureConversion.h"
 #include "pixels/Downscale.h"
 #include "tests/support/DirectModuleScope.h"
@@ -24,12 +24,8 @@ namespace {
 constexpr int64_t TableBytes = int64_t(PaintingWidth) * PaintingHeight * 8;
 
 void DescribeLayer(HostCallBlock& block) {
-  block.imageMode = ModeRgb;
-  block.depth = 8;
-  block.planes = 4;
-  block.transparencyPlane = 3;
-  block.imageWidth = PaintingWidth;
-  block.imageHeight = PaintingHeight;
+  editor::DescribeSaveImage(block, block.fileHandle,
+                            editor::RgbaImage(PaintingWidth, PaintingHeight));
 }
 
 void PackRgb(benchmark::State& state) {

@@ -80,12 +80,7 @@ uint8_t Byte(float v) {
 Painting Paint() {
   Painting painting;
   editor::SaveImage& image = painting.image;
-  image.mode = ModeRgb;
-  image.depth = 8;
-  image.planes = 4;
-  image.transparencyPlane = 3;
-  image.width = PaintingWidth;
-  image.height = PaintingHeight;
+  image = editor::RgbaImage(PaintingWidth, PaintingHeight);
   uint32_t state = 0x9E3779B9u;
   const uint32_t blendKeys[] = {FourCharCode("Nrml"), FourCharCode("Mltp"),
                                 FourCharCode("Scrn"), FourCharCode("Ovrl")};

@@ -1,13 +1,12 @@
-# What `cmake --install` puts under the prefix on Linux: the mirelle tool,
-# its man page (made from its --help by help2man), its bash completion, the
+# What `cmake --install` puts under the prefix on Linux besides the mirelle
+# tool and its thumbnailer entry (tools/CMakeLists.txt): the tool's man page
+# (made from its --help by help2man), its bash completion, the
 # shared-mime-info entry for .mirl files and the licences. The Windows
 # release is a zip (scripts/release.sh).
 if(WIN32 OR NOT TARGET mirelle)
   return()
 endif()
 include(GNUInstallDirs)
-
-install(TARGETS mirelle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The man page needs the tool to run, so not in the sanitized or fuzz
 # builds (their runtimes add reports of their own).

@@ -36,13 +36,7 @@ uint8_t Ramp(int32_t value, int32_t range) {
 }  // namespace
 
 SaveImage SampleDocument() {
-  SaveImage image;
-  image.mode = ModeRgb;
-  image.depth = 8;
-  image.planes = 4;
-  image.transparencyPlane = 3;
-  image.width = SampleWidth;
-  image.height = SampleHeight;
+  SaveImage image = RgbaImage(SampleWidth, SampleHeight);
 
   // An opaque sky: blue at the top to a warm horizon.
   image.layers.push_back(MakeLayer("Hintergrund \xE2\x80\x93 Fond", 255,

@@ -165,6 +165,11 @@ class Session {
     }
     bool layersOk = true;
     for (size_t i = 0; i < m_image.layers.size(); ++i) {
+      if (m_options.prepareLayer && !m_options.prepareLayer(i)) {
+        m_outcome.preparationFailed = true;
+        layersOk = false;
+        break;
+      }
       if (!SendLayer(int32_t(i))) {
         layersOk = false;
         if (!m_options.continueAfterLayerFailure) break;
@@ -249,6 +254,19 @@ std::u16string Utf8ToUtf16Text(const std::string& text) {
     }
   }
   return out;
+}
+
+SaveImage RgbaImage(int32_t width, int32_t height,
+                    std::vector<SaveLayer> layers) {
+  SaveImage image;
+  image.mode = ModeRgb;
+  image.depth = 8;
+  image.planes = 4;
+  image.transparencyPlane = 3;
+  image.width = width;
+  image.height = height;
+  image.layers = std::move(layers);
+  return image;
 }
 
 void DescribeSaveImage(HostCallBlock& block, EditorHandle file,

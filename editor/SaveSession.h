@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,13 @@ struct SaveImage {
   SaveChannel documentTransparency;
 };
 
+// The 8-bit RGB image description with a transparency plane (4 planes:
+// red, green, blue, transparency) of `width` x `height`, as the editor
+// describes a plain 8-bit RGB document: the one image the sample document,
+// the benchmark painting and most save tests are made of.
+SaveImage RgbaImage(int32_t width, int32_t height,
+                    std::vector<SaveLayer> layers = {});
+
 struct SaveOptions {
   bool validate = true;
   bool estimate = true;
@@ -61,6 +69,12 @@ struct SaveOptions {
   bool continueAfterLayerFailure = false;
   bool provideDocumentInfo = true;  // false: documentInfo stays null
   int32_t layerEntryCount = -1;     // entries in the list; -1 = one per layer
+  // Called with each layer's index before its requests go out, so that a
+  // caller holding the image (not const) can fill that layer's samples only
+  // then and release the previous layer's. False stops the sequence as a
+  // failing layer does (no more layers, no WriteContinue; WriteFinish goes
+  // out) and sets SaveOutcome::preparationFailed.
+  std::function<bool(size_t layerIndex)> prepareLayer;
 };
 
 struct SaveCall {
@@ -78,6 +92,7 @@ struct SaveOutcome {
   // Requests to fill pixelData, read a channel or resample that reached
   // outside a buffer or the image; the editor refused them.
   int exchangeFaults = 0;
+  bool preparationFailed = false;  // SaveOptions::prepareLayer answered false
 };
 
 SaveOutcome SaveImageTo(Editor& editor, EditorHandle file,

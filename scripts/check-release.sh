@@ -56,7 +56,8 @@ done
 [[ "$depends" != *libtinyxml* ]] || fail "deb depends on a system TinyXML: $depends"
 dpkg -x "$deb" "$work/root"
 for f in usr/bin/mirelle usr/share/man/man1/mirelle.1 usr/share/bash-completion/completions/mirelle \
-         usr/share/mime/packages/mirelle.xml usr/share/doc/mirelle/LICENSE \
+         usr/share/mime/packages/mirelle.xml usr/share/thumbnailers/mirelle.thumbnailer \
+         usr/share/doc/mirelle/LICENSE \
          usr/share/doc/mirelle/THIRD-PARTY-NOTICES.txt; do
   [[ -s "$work/root/$f" ]] || fail "deb lacks /$f"
 done

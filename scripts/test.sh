@@ -36,9 +36,7 @@ echo "== release (scripts/release.sh, checked by scripts/check-release.sh)"
 bash scripts/release.sh
 bash scripts/check-release.sh
 
-if [[ -d fuzz && -f fuzz/CMakeLists.txt ]]; then
-  echo "== fuzz (short runs on the committed corpora)"
-  bash scripts/build.sh fuzz
-  bash scripts/fuzz.sh "${MIRELLE_FUZZ_SECONDS:-60}"  # all targets at once
-fi
+echo "== fuzz (short runs on the committed corpora)"
+bash scripts/build.sh fuzz
+bash scripts/fuzz.sh "${MIRELLE_FUZZ_SECONDS:-60}"  # all targets at once
 echo "== all tests passed"

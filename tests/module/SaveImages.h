@@ -26,18 +26,8 @@ inline editor::SaveLayer RgbaLayer(int32_t width, int32_t height, uint8_t seed,
   return layer;
 }
 
-inline editor::SaveImage RgbaImage(int32_t width, int32_t height,
-                                   std::vector<editor::SaveLayer> layers) {
-  editor::SaveImage image;
-  image.mode = ModeRgb;
-  image.depth = 8;
-  image.planes = 4;
-  image.transparencyPlane = 3;
-  image.width = width;
-  image.height = height;
-  image.layers = std::move(layers);
-  return image;
-}
+// The editor's 8-bit RGB description (editor/SaveSession.h).
+using editor::RgbaImage;
 
 // The stored pixel (transparency, red, green, blue) of an RGBA sample set.
 inline std::vector<uint8_t> StoredPixels(const editor::SaveLayer& layer) {

@@ -40,6 +40,15 @@ class SaveTest : public ::testing::Test {
     EXPECT_EQ(editor.SeenFaults().releasesUnheld, 0);
   }
 
+  // The call block describes a `width` x `height` 8-bit RGB image in
+  // `file`, without document records or an exchange buffer.
+  void SetImage(EditorHandle file, int32_t width, int32_t height) {
+    HostCallBlock& block = editor.Block();
+    DescribeSaveImage(block, file, RgbaImage(width, height));
+    block.documentInfo = nullptr;
+    block.pixelData = nullptr;
+  }
+
   Bytes Save(const SaveImage& image, SaveOutcome& outcome,
              const SaveOptions& options = {}) {
     Bytes bytes = SaveImageBytes(editor, image, &outcome, options);
@@ -470,6 +479,54 @@ TEST_F(SaveTest, EveryAdmittedModeIsStoredAsRgb) {
             << "pixel " << p;
       }
     }
+  }
+}
+
+// ---- after a WriteStart that could not position the file
+// ---------------------------------------------------------------------------
+// Nothing of an earlier, unfinished sequence is written, and layer requests
+// answer as they would with a document.
+
+TEST_F(SaveTest, AFailedWriteStartLeavesNoEarlierDocumentToWrite) {
+  // A save that got as far as WriteStart and was never finished.
+  EditorFile earlier = EditorFile::FromBytes({});
+  SetImage(earlier.Handle(), 4, 4);
+  ASSERT_EQ(editor.Call(WritePrepare), 0);
+  ASSERT_EQ(editor.Call(WriteStart), 0);
+
+  SaveOutcome outcome = SaveImageTo(editor, EditorFile::Invalid(),
+                                    RgbaImage(4, 4, {RgbaLayer(4, 4, 1)}));
+  EXPECT_EQ(outcome.failedSelector, WriteStart);
+  EXPECT_EQ(outcome.result, ErrorTextSet);
+  EXPECT_EQ(outcome.message, "cannot set file pos");
+  ASSERT_FALSE(outcome.calls.empty());
+  EXPECT_EQ(outcome.calls.back().selector, WriteFinish);
+  EXPECT_EQ(outcome.calls.back().result, 0);
+  EXPECT_EQ(outcome.calls.back().message, "");
+}
+
+TEST_F(SaveTest, LayerRequestsAfterAFailedWriteStart) {
+  struct Case {
+    uint8_t skipLayer;
+    int16_t continueResult;
+  };
+  // A skipped layer stores nothing whether or not there is a document; a
+  // layer to store has nowhere to go.
+  const Case cases[] = {{1, 0}, {0, WriteFailed}};
+  for (const Case& c : cases) {
+    SetImage(EditorFile::Invalid(), 4, 4);
+    ASSERT_EQ(editor.Call(WritePrepare), 0);
+    ASSERT_EQ(editor.Call(WriteStart), ErrorTextSet);
+    HostCallBlock& block = editor.Block();
+    block.layerIndex = 0;
+    block.skipLayer = c.skipLayer;
+    EXPECT_EQ(editor.Call(WriteLayerStart), 0);
+    EXPECT_EQ(editor.Call(WriteLayerContinue), c.continueResult)
+        << "skipLayer " << int(c.skipLayer);
+    EXPECT_EQ(editor.LastMessage(), "");
+    EXPECT_EQ(editor.Call(WriteLayerFinish), 0);
+    EXPECT_EQ(editor.Call(WriteFinish), 0);
+    block.skipLayer = 0;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -592,6 +593,75 @@ TEST_F(DescriptionTest, BlendTable) {
 
 // Without the action-control suite the blend conversion ends the request;
 // the layer being read is not appended and its name goes back.
+// The blend lookups of the action-control suite take whatever identifier
+// the editor writes, whatever status it answers with.
+
+constexpr uint32_t LinearDodgeId = 0x11110000;
+constexpr uint32_t SubtractionId = 0x22220000;
+
+// The answer of the action-control suite below.
+int32_t g_lookupStatus = 0;
+bool g_lookupWrites = true;
+
+int32_t StringToIdWithStatus(const char* text, uint32_t* identifier) {
+  if (g_lookupWrites) {
+    if (std::strcmp(text, "linearDodge") == 0) *identifier = LinearDodgeId;
+    if (std::strcmp(text, "blendSubtraction") == 0) *identifier = SubtractionId;
+  }
+  return g_lookupStatus;
+}
+
+const ActionControlSuite StatusSuite = {nullptr, StringToIdWithStatus};
+
+class BlendLookupTest : public ::testing::Test {
+ protected:
+  BlendLookupTest() : editor(editor::LoadModule()), scope(editor) {
+    // The holder is filled by hand: the module then uses this table as if
+    // it had been acquired.
+    scope.Suites().holders[SuiteActionControl].table = &StatusSuite;
+  }
+  ~BlendLookupTest() override {
+    scope.Suites().holders[SuiteActionControl].table =
+        nullptr;  // never acquired
+  }
+
+  editor::Editor editor;
+  testing::DirectModuleScope scope;
+};
+
+TEST_F(BlendLookupTest, BlendLookupStatusesAreNotExamined) {
+  struct Case {
+    int32_t status;
+    bool writes;
+    uint32_t key;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {0, true, LinearDodgeId, 5},
+      {0, true, SubtractionId, 8},
+      // A lookup that answers a failure but writes its identifier counts.
+      {-1, true, LinearDodgeId, 5},
+      {1, true, SubtractionId, 8},
+      // Nothing written: the identifiers match no key; the fixed table
+      // still decides.
+      {-1, false, LinearDodgeId, 0},
+      {0, false, SubtractionId, 0},
+      {-1, false, 0, 0},
+      {0, false, 0, 0},
+      {-1, false, FourCharCode("Mltp"), 2},
+      {-1, true, FourCharCode("Dfrn"), 7},
+  };
+  for (const Case& c : cases) {
+    g_lookupStatus = c.status;
+    g_lookupWrites = c.writes;
+    EXPECT_EQ(BlendKeyToCode(c.key), c.code)
+        << "status " << c.status << " writes " << c.writes << " key "
+        << std::hex << c.key;
+  }
+  g_lookupStatus = 0;
+  g_lookupWrites = true;
+}
+
 TEST_F(DescriptionTest, MissingActionControlSuiteEndsTheRead) {
   editor.FailSuite(ActionControlSuiteName, 1234);
   EXPECT_THROW(BlendCodeToKey(0), SuiteFailure);

@@ -65,6 +65,16 @@ class PixelBlockTest : public ::testing::Test {
     return capacities;
   }
 
+  // A layer record holding `stream` as its block, in an editor buffer.
+  LayerRecord LayerWithBlock(const Bytes& stream) {
+    int32_t size = int32_t(stream.size());
+    LayerRecord layer;
+    layer.block = editor.AllocateBuffer(&size, size);
+    std::memcpy(layer.block, stream.data(), stream.size());
+    layer.blockSize = size;
+    return layer;
+  }
+
   editor::Editor editor;
   DirectModuleScope scope;
 };
@@ -327,6 +337,35 @@ TEST_F(PixelBlockTest, LayerIsPlacedClippedToTheCanvasAndToTheRowsHeld) {
     EXPECT_EQ(Take(canvas, canvasWidth * canvasHeight * 4),
               ExpectedCanvas(p, layerPixels, canvasWidth, canvasHeight))
         << p.what;
+    scope.Suites().DisposeBuffer(layer.block);
+  }
+}
+
+// A rectangle whose byte count does not fit 64 bits (width x 4 x height
+// beyond 2^63) must not overflow while the expansion limit is worked out;
+// the layer is clipped to the canvas and holds no complete row.
+TEST_F(PixelBlockTest, HugeRectangleDoesNotOverflowTheExpansionLimit) {
+  struct Case {
+    const char* what;
+    int32_t width;
+    int32_t height;
+  };
+  const Case cases[] = {
+      {"widest and tallest", INT32_MAX, INT32_MAX},
+      {"just past 2^63 bytes", (1 << 30) + 1, INT32_MAX},
+  };
+  const Bytes pixels = PatternPixels(4, 2, 5);
+  for (const Case& c : cases) {
+    LayerRecord layer = LayerWithBlock(Zlib(pixels));
+    layer.width = c.width;
+    layer.height = c.height;
+    void* canvas = ExpandLayerToCanvas(scope.host, layer, 4, 2);
+    ASSERT_NE(canvas, nullptr) << c.what;
+    EXPECT_EQ(DirectModuleScope::TakeMessage(), "") << c.what;
+    const Bytes placed(static_cast<uint8_t*>(canvas),
+                       static_cast<uint8_t*>(canvas) + pixels.size());
+    EXPECT_EQ(placed, Bytes(pixels.size(), 0)) << c.what;
+    scope.Suites().DisposeBuffer(canvas);
     scope.Suites().DisposeBuffer(layer.block);
   }
 }

@@ -12,7 +12,8 @@ namespace mirelle::tool {
 
 int SaveDocument(ModuleSession& session, const editor::SaveImage& document,
                  const std::string& path, bool overwrite,
-                 editor::SaveOutcome& outcome, std::ostream& err) {
+                 editor::SaveOutcome& outcome, std::ostream& err,
+                 const editor::SaveOptions& options) {
   if (!overwrite && PathExists(path)) {
     err << "mirelle: " << path << " exists (use --force to replace it)\n";
     return ExitCannotWrite;
@@ -28,7 +29,12 @@ int SaveDocument(ModuleSession& session, const editor::SaveImage& document,
     err << "mirelle: cannot write " << path << "\n";
     return ExitCannotWrite;
   }
-  outcome = editor::SaveImageFile(session.Editor(), temporary, document);
+  outcome =
+      editor::SaveImageFile(session.Editor(), temporary, document, options);
+  if (outcome.preparationFailed) {
+    RemoveQuietly(temporary);
+    return ExitRefused;
+  }
   if (outcome.result != 0) {
     RemoveQuietly(temporary);
     err << "mirelle: the module did not save " << path << ": "

@@ -19,13 +19,13 @@ const std::string handleName = "Velder Handle Suite for Plug-ins";
 const std::string colorName = "Velder ColorSpace Suite for Plug-ins";
 const std::string actionName = "3eb7c480-8797-11d1-8da7-00c04fd5f7ee";
 
-class SuiteHolderTest : public ::testing::Test {
+class SuiteRegistryTest : public ::testing::Test {
  protected:
-  SuiteHolderTest() : editor(&PluginMain) {
+  SuiteRegistryTest() : editor(&PluginMain) {
     // A registry of the test's own on this editor's suites.
     suites.access = editor.Block().suiteAccess;
   }
-  ~SuiteHolderTest() override {
+  ~SuiteRegistryTest() override {
     suites.access = editor.Block().suiteAccess;
     suites.ReleaseAll();
     EXPECT_EQ(editor.SuitesHeld(), 0);
@@ -49,7 +49,7 @@ class SuiteHolderTest : public ::testing::Test {
 const void* AcquireBuffers(SuiteRegistry& suites) { return &suites.Buffers(); }
 const void* AcquireHandles(SuiteRegistry& suites) { return &suites.Handles(); }
 
-TEST_F(SuiteHolderTest, HoldersKnowTheirSuitesBeforeUse) {
+TEST_F(SuiteRegistryTest, HoldersKnowTheirSuitesBeforeUse) {
   struct Known {
     SuiteIndex index;
     const std::string& name;
@@ -67,7 +67,7 @@ TEST_F(SuiteHolderTest, HoldersKnowTheirSuitesBeforeUse) {
   EXPECT_EQ(int(sizeof(suites.holders) / sizeof(suites.holders[0])), 22);
 }
 
-TEST_F(SuiteHolderTest, ASuiteIsAcquiredOnFirstUseOnly) {
+TEST_F(SuiteRegistryTest, ASuiteIsAcquiredOnFirstUseOnly) {
   EXPECT_TRUE(editor.HeldSuites().empty());
   const BufferSuite* first = &suites.Buffers();
   const BufferSuite* again = &suites.Buffers();
@@ -78,14 +78,14 @@ TEST_F(SuiteHolderTest, ASuiteIsAcquiredOnFirstUseOnly) {
   EXPECT_FALSE(suites.Held(SuiteHandle));
 }
 
-TEST_F(SuiteHolderTest, NoSuiteAccessRaisesParm) {
+TEST_F(SuiteRegistryTest, NoSuiteAccessRaisesParm) {
   suites.access = nullptr;
   EXPECT_EQ(FailureOf(AcquireBuffers), 0x5061726Du);
   EXPECT_EQ(NoSuiteAccess, 0x5061726Du);
   EXPECT_FALSE(suites.Held(SuiteBuffer));
 }
 
-TEST_F(SuiteHolderTest, TheEditorsStatusIsRaisedAndKept) {
+TEST_F(SuiteRegistryTest, TheEditorsStatusIsRaisedAndKept) {
   for (int32_t status : {7, -1, 0x12345678}) {
     editor.FailSuite(handleName, status);
     EXPECT_EQ(FailureOf(AcquireHandles), uint32_t(status));
@@ -98,13 +98,13 @@ TEST_F(SuiteHolderTest, TheEditorsStatusIsRaisedAndKept) {
   EXPECT_TRUE(suites.Held(SuiteHandle));
 }
 
-TEST_F(SuiteHolderTest, AHeldSuiteIsUsedEvenWhenAccessGoesAway) {
+TEST_F(SuiteRegistryTest, AHeldSuiteIsUsedEvenWhenAccessGoesAway) {
   suites.Buffers();
   suites.access = nullptr;
   EXPECT_NO_THROW(suites.Buffers());
 }
 
-TEST_F(SuiteHolderTest, ReleaseOrderIsActionHandleBufferColourSpace) {
+TEST_F(SuiteRegistryTest, ReleaseOrderIsActionHandleBufferColourSpace) {
   suites.ColorSpaces();
   suites.Buffers();
   suites.ActionControl();
@@ -124,14 +124,14 @@ TEST_F(SuiteHolderTest, ReleaseOrderIsActionHandleBufferColourSpace) {
   EXPECT_EQ(editor.ReleaseLog().size(), 4u);
 }
 
-TEST_F(SuiteHolderTest, OnlyHeldSuitesAreReleased) {
+TEST_F(SuiteRegistryTest, OnlyHeldSuitesAreReleased) {
   suites.Handles();
   editor.ClearReleaseLog();
   suites.ReleaseAll();
   EXPECT_EQ(editor.ReleaseLog(), std::vector<std::string>{handleName});
 }
 
-TEST_F(SuiteHolderTest, WithoutAccessNothingIsReleasedAndTheHoldersStay) {
+TEST_F(SuiteRegistryTest, WithoutAccessNothingIsReleasedAndTheHoldersStay) {
   suites.Buffers();
   suites.access = nullptr;
   editor.ClearReleaseLog();
@@ -141,7 +141,7 @@ TEST_F(SuiteHolderTest, WithoutAccessNothingIsReleasedAndTheHoldersStay) {
   // The fixture releases it once access is back.
 }
 
-TEST_F(SuiteHolderTest, TheFourSuitesReachTheEditorsEntries) {
+TEST_F(SuiteRegistryTest, TheFourSuitesReachTheEditorsEntries) {
   uint32_t id = 0;
   suites.ActionControl().stringToId("layerName", &id);
   EXPECT_NE(id, 0u);
@@ -156,7 +156,7 @@ TEST_F(SuiteHolderTest, TheFourSuitesReachTheEditorsEntries) {
   EXPECT_EQ(suites.ColorSpaces().convert8(ColorSpaceRgb, 0, gray, 1), 0);
 }
 
-TEST_F(SuiteHolderTest, UnloadReleasesWhatIsStillHeld) {
+TEST_F(SuiteRegistryTest, UnloadReleasesWhatIsStillHeld) {
   SuiteAccessTable* access = editor.Block().suiteAccess;
   editor.ClearReleaseLog();
   {
@@ -176,7 +176,7 @@ TEST_F(SuiteHolderTest, UnloadReleasesWhatIsStillHeld) {
 
 // ---- the module's allocator -----------------------------------------------
 
-TEST_F(SuiteHolderTest, AllocateBufferGivesExactlyTheAskedSize) {
+TEST_F(SuiteRegistryTest, AllocateBufferGivesExactlyTheAskedSize) {
   void* block = suites.AllocateBuffer(100);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(editor.LiveBuffers(), 1);
@@ -186,14 +186,14 @@ TEST_F(SuiteHolderTest, AllocateBufferGivesExactlyTheAskedSize) {
   EXPECT_EQ(editor.SeenFaults().foreignDisposals, 0);
 }
 
-TEST_F(SuiteHolderTest, AGrantOfAnotherSizeCountsAsNoneAndIsReturned) {
+TEST_F(SuiteRegistryTest, AGrantOfAnotherSizeCountsAsNoneAndIsReturned) {
   editor.ShrinkBufferRequest(1);
   EXPECT_EQ(suites.AllocateBuffer(100), nullptr);
   EXPECT_EQ(editor.BuffersGranted(), 1);  // the editor did grant it...
   EXPECT_EQ(editor.LiveBuffers(), 0);     // ...and got it back
 }
 
-TEST_F(SuiteHolderTest, ARefusedRequestGivesNull) {
+TEST_F(SuiteRegistryTest, ARefusedRequestGivesNull) {
   editor.RefuseBufferRequest(1);
   EXPECT_EQ(suites.AllocateBuffer(10), nullptr);
   void* next = suites.AllocateBuffer(10);
@@ -202,7 +202,7 @@ TEST_F(SuiteHolderTest, ARefusedRequestGivesNull) {
   EXPECT_EQ(editor.LiveBuffers(), 0);
 }
 
-TEST_F(SuiteHolderTest, SixtyFourBitSizesOutsideTheEditorsRangeAreRefused) {
+TEST_F(SuiteRegistryTest, SixtyFourBitSizesOutsideTheEditorsRangeAreRefused) {
   const int64_t requests = editor.BufferRequests();
   EXPECT_EQ(suites.AllocateBuffer64(int64_t(INT32_MAX) + 1), nullptr);
   EXPECT_EQ(suites.AllocateBuffer64(-1), nullptr);
@@ -212,13 +212,13 @@ TEST_F(SuiteHolderTest, SixtyFourBitSizesOutsideTheEditorsRangeAreRefused) {
   suites.DisposeBuffer(block);
 }
 
-TEST_F(SuiteHolderTest, DisposingNullAsksNothing) {
+TEST_F(SuiteRegistryTest, DisposingNullAsksNothing) {
   suites.access = nullptr;  // would raise if it touched the suite
   EXPECT_NO_THROW(suites.DisposeBuffer(nullptr));
   EXPECT_EQ(editor.SeenFaults().nullDisposals, 0);
 }
 
-TEST_F(SuiteHolderTest, AllocatingWithoutTheBufferSuiteRaises) {
+TEST_F(SuiteRegistryTest, AllocatingWithoutTheBufferSuiteRaises) {
   editor.FailSuite(bufferName, 99);
   EXPECT_THROW(suites.AllocateBuffer(10), SuiteFailure);
   EXPECT_EQ(editor.BufferRequests(), 0);
