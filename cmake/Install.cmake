@@ -19,7 +19,6 @@ if(MIRELLE_HELP2MAN AND NOT MIRELLE_SANITIZE AND NOT MIRELLE_FUZZ)
             -DHELP2MAN=${MIRELLE_HELP2MAN} -DOUTPUT=${man_page}
             -DVERSION=${PROJECT_VERSION}
             "-DNAME=inspect, export, flatten and build Mirelle (.mirl) files"
-            -DSUBCOMMANDS=info,open,export,flatten,pack,demo
             -P ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
     DEPENDS mirelle ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
     COMMENT "Man page of mirelle" VERBATIM)

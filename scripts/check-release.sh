@@ -49,7 +49,7 @@ echo "-- $deb"
 [[ "$(dpkg-deb -f "$deb" Package Version)" == "Package: mirelle
 Version: $version" ]] || fail "deb fields: $(dpkg-deb -f "$deb" Package Version)"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for library in libpng16-16 zlib1g; do
+for library in libpng16-16 zlib1g libminizip1; do
   [[ ", $depends," == *", $library "* ]] || fail "deb does not depend on $library: $depends"
 done
 # TinyXML is compiled in (patched), so the package needs no TinyXML of Debian's.
@@ -66,9 +66,15 @@ installed="$work/root/usr/bin/mirelle"
 "$installed" info examples/sample.mirl >"$work/info.txt" || fail "installed mirelle info failed"
 grep -q "^  canvas    64 x 48$" "$work/info.txt" || fail "installed mirelle info: $(cat "$work/info.txt")"
 grep -q '^\.SH SUBCOMMANDS' "$work/root/usr/share/man/man1/mirelle.1" || fail "man page without subcommands"
-completed="$(bash -c 'source "$1"; COMP_WORDS=(mirelle fl); COMP_CWORD=1; _mirelle; echo "${COMPREPLY[*]}"' _ \
-  "$work/root/usr/share/bash-completion/completions/mirelle")"
-[[ "$completed" == flatten ]] || fail "completion of 'mirelle fl': $completed"
+complete_line() {
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _mirelle; echo "${COMPREPLY[*]}"' _ \
+    "$work/root/usr/share/bash-completion/completions/mirelle" "$@"
+}
+[[ "$(complete_line mirelle fl)" == flatten ]] || fail "completion of 'mirelle fl': $(complete_line mirelle fl)"
+# The completion offers exactly the subcommands that --help lists.
+listed="$("$installed" --help | sed -n '/^Subcommands:/,/^$/s/^  \([a-z][a-z-]*\) .*/\1/p' | xargs)"
+[[ "$(complete_line mirelle '')" == "$listed" ]] \
+  || fail "completion offers '$(complete_line mirelle '')', --help lists '$listed'"
 XDG_DATA_DIRS="$work/root/usr/share" update-mime-database "$work/root/usr/share/mime"
 grep -qx 'application/x-mirelle:\*\.mirl' <(cut -d: -f2- "$work/root/usr/share/mime/globs2") \
   || fail "MIME database without *.mirl"
@@ -82,7 +88,9 @@ git ls-files -z --cached --others --exclude-standard | (tar --null -cf - -T - 2>
 cp -r "${MIRELLE_THIRD_PARTY:-build/third_party}" "$other/build/third_party"
 epoch="$(git log -1 --format=%ct 2>/dev/null || echo 0)"
 started=$(date +%s)
-SOURCE_DATE_EPOCH="$epoch" bash "$other/scripts/release.sh" --zip-only >/dev/null
+# Without the tests, which do not go into the zip: the second build is then
+# the DLL, the tool and their libraries only.
+SOURCE_DATE_EPOCH="$epoch" bash "$other/scripts/release.sh" --zip-only -DMIRELLE_TESTS=OFF >/dev/null
 for f in "$name.zip" "$name/MirelleFormat.dll" "$name/mirelle.exe"; do
   cmp "$out/$f" "$other/build/release/$f" || fail "$f differs between $here and $other"
 done

@@ -9,16 +9,20 @@
 # carry the time SOURCE_DATE_EPOCH (default: the last commit's), fixed
 # permissions, no extra attributes, in a fixed order.
 #
-#   scripts/release.sh             both
-#   scripts/release.sh --zip-only  the zip only, without the set-up
+#   scripts/release.sh                     both
+#   scripts/release.sh --zip-only [ARG...]  the zip only, without the set-up;
+#                                          ARGs go to the Windows configure
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 zip_only=0
-[[ "${1:-}" == "--zip-only" ]] && zip_only=1
+if [[ "${1:-}" == "--zip-only" ]]; then
+  zip_only=1
+  shift
+fi
 
 ((zip_only)) || bash scripts/setup.sh
-bash scripts/build.sh windows >/dev/null
+bash scripts/build.sh windows "$@" >/dev/null
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)"
 out="build/release"
 mkdir -p "$out"
