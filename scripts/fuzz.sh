@@ -14,12 +14,12 @@
 #                                      "fresh" an empty one in
 #                                      build/fuzz-long/TARGET-fresh (the long
 #                                      runs of docs/ROBUSTNESS.md)
+#   scripts/fuzz.sh --make-corpus      rewrites fuzz/corpus/ from the tests'
+#                                      files
 #
 # MIRELLE_FUZZ_BIN runs the targets of another folder (a copy of a build,
 # so that rebuilding does not touch a long run); MIRELLE_FUZZ_LONG puts the
 # long runs' folders elsewhere.
-#   scripts/fuzz.sh --make-corpus      rewrites fuzz/corpus/ from the tests'
-#                                      files
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${MIRELLE_FUZZ_BIN:-$here/build/fuzz/bin}"
