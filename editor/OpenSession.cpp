@@ -198,7 +198,9 @@ OpenedImage OpenRun::Run(EditorHandle file) {
 
 OpenedImage OpenImage(Editor& editor, EditorHandle file,
                       const OpenOptions& options) {
-  return OpenRun(editor, options).Run(file);
+  OpenedImage image = OpenRun(editor, options).Run(file);
+  editor.RethrowCallbackException();
+  return image;
 }
 
 OpenedImage OpenImageFile(Editor& editor, const std::string& path,

@@ -8,6 +8,7 @@
 #include "tools/mirelle/Png.h"
 #include "tools/mirelle/Progress.h"
 #include "tools/mirelle/SafeNames.h"
+#include "tools/mirelle/TextSafety.h"
 
 namespace fs = std::filesystem;
 
@@ -25,15 +26,17 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   progress.Clear();
   const size_t count = image.layers.size();
   if (line.layer >= 0 && size_t(line.layer) >= count) {
-    err << "mirelle: --layer " << line.layer << ": " << line.input << " has "
-        << count << " layers (counted from 0)\n";
+    err << "mirelle: --layer " << line.layer << ": " << ShownPath(line.input)
+        << " has " << count << " layers (counted from 0)\n";
     return ExitUsage;
   }
 
   std::error_code failure;
   fs::create_directories(line.output, failure);
   if (failure || !fs::is_directory(line.output, failure)) {
-    err << "mirelle: cannot make the folder " << line.output << "\n";
+    err << "mirelle: cannot make the folder " << ShownPath(line.output) << ": "
+        << (failure ? failure.message() : std::string("it is not a folder"))
+        << "\n";
     return ExitCannotWrite;
   }
 
@@ -45,9 +48,10 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
     const std::string target =
         (fs::path(line.output) / LayerFileName(i, count, image.layers[i].name))
             .string();
-    if (!line.force && PathExists(target)) {
-      err << "mirelle: " << target
-          << " exists (use --force to replace it); nothing written\n";
+    std::string refusal;
+    if (CheckOutputTarget(target, line.force, refusal) !=
+        WriteStatus::Written) {
+      err << "mirelle: " << refusal << "; nothing written\n";
       return ExitCannotWrite;
     }
     chosen.push_back(i);
@@ -72,10 +76,11 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
       err << "mirelle: " << error << "\n";
       return ExitCannotWrite;
     }
-    out << "wrote " << targets[k] << " (" << image.width << " x "
+    out << "wrote " << ShownPath(targets[k]) << " (" << image.width << " x "
         << image.height << ")\n";
   }
-  if (chosen.empty()) out << line.input << " has no layers; nothing written\n";
+  if (chosen.empty())
+    out << ShownPath(line.input) << " has no layers; nothing written\n";
   return ExitSuccess;
 }
 

@@ -8,13 +8,15 @@
 #include "tools/mirelle/Png.h"
 #include "tools/mirelle/Progress.h"
 #include "tools/mirelle/Report.h"
+#include "tools/mirelle/TextSafety.h"
 
 namespace mirelle::tool {
 
 int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  if (!line.force && PathExists(line.output)) {
-    err << "mirelle: " << line.output
-        << " exists (use --force to replace it)\n";
+  std::string refusal;
+  if (CheckOutputTarget(line.output, line.force, refusal) !=
+      WriteStatus::Written) {
+    err << "mirelle: " << refusal << "\n";
     return ExitCannotWrite;
   }
   ModuleSession session;
@@ -26,8 +28,8 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   if (image.width <= 0 || image.height <= 0) {
     progress.Clear();
-    err << "mirelle: " << line.input << ": the canvas is empty (" << image.width
-        << " x " << image.height << ")\n";
+    err << "mirelle: " << ShownPath(line.input) << ": the canvas is empty ("
+        << image.width << " x " << image.height << ")\n";
     return ExitRefused;
   }
 
@@ -68,8 +70,9 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return ExitCannotWrite;
   }
   progress.Clear();
-  out << "wrote " << line.output << " (" << image.width << " x " << image.height
-      << ", " << visible << " of " << layerCount << " layers visible)\n";
+  out << "wrote " << ShownPath(line.output) << " (" << image.width << " x "
+      << image.height << ", " << visible << " of " << layerCount
+      << " layers visible)\n";
   return ExitSuccess;
 }
 

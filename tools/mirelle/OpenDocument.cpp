@@ -6,6 +6,8 @@
 #include "tools/mirelle/DocumentReading.h"
 #include "tools/mirelle/ExitCodes.h"
 #include "tools/mirelle/Report.h"
+#include "tools/mirelle/SpoolFile.h"
+#include "tools/mirelle/TextSafety.h"
 
 namespace mirelle::tool {
 namespace {
@@ -35,9 +37,10 @@ editor::OpenedImage OpenWithProgress(editor::Editor& editor,
 int OpenDocument(ModuleSession& session, const std::string& path,
                  editor::OpenedImage& image, std::ostream& err,
                  Progress* progress) {
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(path, ignored)) {
-    err << "mirelle: cannot read " << path << "\n";
+  std::string unreadable;
+  if (InputKindOf(path, unreadable) == InputKind::Unreadable) {
+    err << "mirelle: cannot read " << ShownPath(path) << ": " << unreadable
+        << "\n";
     return ExitRefused;
   }
   if (!session.Loaded()) {
@@ -48,7 +51,7 @@ int OpenDocument(ModuleSession& session, const std::string& path,
   // Messages below start on a line of their own.
   if (image.result != 0 && progress != nullptr) progress->Clear();
   if (image.result != 0) {
-    err << "mirelle: " << path << ": "
+    err << "mirelle: " << ShownPath(path) << ": "
         << RefusalText(image.result, image.failedSelector, image.message)
         << "\n";
     return ExitRefused;
@@ -58,7 +61,7 @@ int OpenDocument(ModuleSession& session, const std::string& path,
   for (size_t i = 0; i < image.layers.size(); ++i) {
     if (image.layers[i].pixels.size() != canvasBytes) {
       if (progress != nullptr) progress->Clear();
-      err << "mirelle: " << path << ": layer " << i << " came with "
+      err << "mirelle: " << ShownPath(path) << ": layer " << i << " came with "
           << image.layers[i].pixels.size() << " bytes of pixels, not the "
           << canvasBytes << " of its canvas\n";
       return ExitRefused;

@@ -1,47 +1,84 @@
 #include "tools/mirelle/SaveDocument.h"
 
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 
 #include "entry/ResultCodes.h"
 #include "tools/mirelle/ExitCodes.h"
 #include "tools/mirelle/OutputFile.h"
 #include "tools/mirelle/Report.h"
+#include "tools/mirelle/TextSafety.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace mirelle::tool {
+namespace {
+
+// The system's reason when the module's last write into the file failed
+// because the file could not take the bytes (a full disk, a size limit), ""
+// otherwise: the module reports only that its write failed.
+std::string OutputFailureReason() {
+#ifdef _WIN32
+  const DWORD error = GetLastError();
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
+    return "No space left on device";
+  }
+  return "";
+#else
+  const int error = errno;
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO) {
+    return std::strerror(error);
+  }
+  return "";
+#endif
+}
+
+void ClearOutputFailureReason() {
+#ifdef _WIN32
+  SetLastError(0);
+#else
+  errno = 0;
+#endif
+}
+
+}  // namespace
 
 int SaveDocument(ModuleSession& session, const editor::SaveImage& document,
                  const std::string& path, bool overwrite,
                  editor::SaveOutcome& outcome, std::ostream& err) {
-  if (!overwrite && PathExists(path)) {
-    err << "mirelle: " << path << " exists (use --force to replace it)\n";
-    return ExitCannotWrite;
-  }
   if (!session.Loaded()) {
     err << "mirelle: " << ModuleSession::LoadFailure() << "\n";
     return ExitRefused;
   }
-  const std::string temporary = TemporarySibling(path);
-  // Made here first, so that a folder we cannot write to is told apart from
-  // the module's refusal.
-  if (!std::ofstream(temporary, std::ios::binary)) {
-    err << "mirelle: cannot write " << path << "\n";
+  // Made first, so that a target we cannot write is told apart from the
+  // module's refusal.
+  OutputFile file;
+  std::string error;
+  if (file.Open(path, overwrite, error) != WriteStatus::Written) {
+    err << "mirelle: " << error << "\n";
     return ExitCannotWrite;
   }
-  outcome = editor::SaveImageFile(session.Editor(), temporary, document);
+  ClearOutputFailureReason();
+  outcome = editor::SaveImageTo(session.Editor(), file.Handle(), document);
+  const std::string reason = OutputFailureReason();
   if (outcome.result != 0) {
-    RemoveQuietly(temporary);
-    err << "mirelle: the module did not save " << path << ": "
+    file.Discard();
+    const bool writeFailure =
+        (outcome.result == WriteFailed || outcome.result == IoFailed) &&
+        (outcome.message.empty() || !reason.empty());
+    if (writeFailure && !reason.empty()) {
+      err << "mirelle: " << CannotWrite(path, reason) << "\n";
+      return ExitCannotWrite;
+    }
+    err << "mirelle: the module did not save " << ShownPath(path) << ": "
         << RefusalText(outcome.result, outcome.failedSelector, outcome.message)
         << "\n";
-    const bool writeFailure =
-        outcome.message.empty() &&
-        (outcome.result == WriteFailed || outcome.result == IoFailed);
     return writeFailure ? ExitCannotWrite : ExitRefused;
   }
-  std::string error;
-  if (CommitTemporary(temporary, path, overwrite, error) !=
-      WriteStatus::Written) {
+  if (file.Place(error) != WriteStatus::Written) {
     err << "mirelle: " << error << "\n";
     return ExitCannotWrite;
   }
