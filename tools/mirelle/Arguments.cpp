@@ -21,8 +21,9 @@ std::vector<std::string> BlendNameList() {
 const char* const Footer =
     "Exit status: 0 success; 1 the file is damaged or the module refused it "
     "(its message is printed); 2 usage error; 3 an output could not be "
-    "written.\nOutputs are written under a temporary name and renamed into "
-    "place when complete.\n";
+    "written (the reason is printed).\nAn output appears only when complete; "
+    "an existing file is kept unless --force, a target that is not a regular "
+    "file is refused, a link to a file is written through.\n";
 
 const char* const FlattenFooter =
     "The visible layers are composited with the first layer of the file at "

@@ -40,6 +40,10 @@ class OutputFile {
   // Puts the finished file at its target (or keeps the existing one and
   // says so); the temporary file is gone either way.
   WriteStatus Place(std::string& error);
+  // After a writer reported only that it failed: whether the file can take
+  // `bytes` more, by writing them at its end; the system's reason when it
+  // cannot (a full disk, a size limit), "" when it can.
+  std::string WhyUnwritable(int64_t bytes);
   // Drops the temporary file.
   void Discard();
 

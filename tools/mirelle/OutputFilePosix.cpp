@@ -198,6 +198,20 @@ bool OutputFile::Write(const void* data, size_t size, std::string& error) {
   return true;
 }
 
+std::string OutputFile::WhyUnwritable(int64_t bytes) {
+  static const char zeros[1 << 16] = {};
+  if (lseek(m_fd, 0, SEEK_END) < 0) return Reason(errno);
+  for (int64_t left = bytes; left > 0;) {
+    const size_t part =
+        left < int64_t(sizeof zeros) ? size_t(left) : sizeof zeros;
+    const ssize_t put = write(m_fd, zeros, part);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return Reason(put < 0 ? errno : ENOSPC);
+    left -= put;
+  }
+  return "";
+}
+
 WriteStatus OutputFile::Place(std::string& error) {
   WriteStatus status = WriteStatus::Written;
   int failure = 0;

@@ -106,6 +106,25 @@ bool OutputFile::Write(const void* data, size_t size, std::string& error) {
   return true;
 }
 
+std::string OutputFile::WhyUnwritable(int64_t bytes) {
+  static const char zeros[1 << 16] = {};
+  if (SetFilePointer(m_handle, 0, nullptr, FILE_END) ==
+          INVALID_SET_FILE_POINTER &&
+      GetLastError() != NO_ERROR) {
+    return Reason(GetLastError());
+  }
+  for (int64_t left = bytes; left > 0;) {
+    const DWORD part =
+        left < int64_t(sizeof zeros) ? DWORD(left) : DWORD(sizeof zeros);
+    DWORD put = 0;
+    if (!WriteFile(m_handle, zeros, part, &put, nullptr) || put == 0) {
+      return Reason(GetLastError());
+    }
+    left -= put;
+  }
+  return "";
+}
+
 WriteStatus OutputFile::Place(std::string& error) {
   const std::string temporary = (fs::path(m_folder) / m_temporaryName).string();
   const std::string target = (fs::path(m_folder) / m_name).string();

@@ -1,7 +1,5 @@
 #include "tools/mirelle/SaveDocument.h"
 
-#include <cerrno>
-#include <cstring>
 #include <ostream>
 
 #include "entry/ResultCodes.h"
@@ -10,38 +8,16 @@
 #include "tools/mirelle/Report.h"
 #include "tools/mirelle/TextSafety.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace mirelle::tool {
 namespace {
 
-// The system's reason when the module's last write into the file failed
-// because the file could not take the bytes (a full disk, a size limit), ""
-// otherwise: the module reports only that its write failed.
-std::string OutputFailureReason() {
-#ifdef _WIN32
-  const DWORD error = GetLastError();
-  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
-    return "No space left on device";
-  }
-  return "";
-#else
-  const int error = errno;
-  if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO) {
-    return std::strerror(error);
-  }
-  return "";
-#endif
-}
-
-void ClearOutputFailureReason() {
-#ifdef _WIN32
-  SetLastError(0);
-#else
-  errno = 0;
-#endif
+// How much the probe of a failed save writes: what the module estimated,
+// at least 64 KB, at most 16 MB.
+int64_t ProbeBytes(const editor::SaveOutcome& outcome) {
+  const int64_t estimated = outcome.estimatedBytes;
+  return estimated < (int64_t(1) << 16)   ? int64_t(1) << 16
+         : estimated > (int64_t(1) << 24) ? int64_t(1) << 24
+                                          : estimated;
 }
 
 }  // namespace
@@ -61,18 +37,19 @@ int SaveDocument(ModuleSession& session, const editor::SaveImage& document,
     err << "mirelle: " << error << "\n";
     return ExitCannotWrite;
   }
-  ClearOutputFailureReason();
   outcome = editor::SaveImageTo(session.Editor(), file.Handle(), document);
-  const std::string reason = OutputFailureReason();
   if (outcome.result != 0) {
+    // The module says only that it could not save; the file says why when
+    // it cannot take the bytes.
+    const std::string reason = file.WhyUnwritable(ProbeBytes(outcome));
     file.Discard();
-    const bool writeFailure =
-        (outcome.result == WriteFailed || outcome.result == IoFailed) &&
-        (outcome.message.empty() || !reason.empty());
-    if (writeFailure && !reason.empty()) {
+    if (!reason.empty()) {
       err << "mirelle: " << CannotWrite(path, reason) << "\n";
       return ExitCannotWrite;
     }
+    const bool writeFailure =
+        outcome.message.empty() &&
+        (outcome.result == WriteFailed || outcome.result == IoFailed);
     err << "mirelle: the module did not save " << ShownPath(path) << ": "
         << RefusalText(outcome.result, outcome.failedSelector, outcome.message)
         << "\n";
