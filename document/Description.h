@@ -12,6 +12,13 @@ class TiXmlNode;
 
 namespace mirelle {
 
+// How deep elements may nest (the root is at 1) and how many attributes one
+// element may carry before a description is refused ("cannot parse XML"). A
+// description this module writes is 3 deep with at most 4 attributes an
+// element. TinyXML, as we build it, applies these limits while it parses.
+constexpr int32_t MaxDescriptionDepth = 64;
+constexpr int32_t MaxDescriptionAttributes = 256;
+
 // Reads the "image" element into `document`: its size where given, then one
 // appended layer per child element of each "layers" child. BadFile (after
 // recording "width or height is zero") when the size is not positive.

@@ -6,7 +6,6 @@
 #include <tinyxml.h>
 
 #include "document/Description.h"
-#include "document/DescriptionLimits.h"
 #include "document/Document.h"
 #include "document/FileFormat.h"
 #include "document/FileIo.h"
@@ -17,6 +16,10 @@
 
 namespace mirelle {
 namespace {
+
+static_assert(MaxDescriptionDepth == TiXmlBase::MAX_DEPTH &&
+                  MaxDescriptionAttributes == TiXmlBase::MAX_ATTRIBUTES,
+              "the description's limits are those TinyXML is built with");
 
 // One walk over the file. Offsets are kept in 64 bits so that a long chunk
 // can never wrap the offset back into the file: every chunk moves it on by
@@ -31,7 +34,7 @@ class ChunkWalk {
  private:
   Result ReadHeaderChunk();
   Result ReadInfoChunk();
-  Result ParseInfoText(const char* text, int32_t length);
+  Result ParseInfoText(const char* text);
   Result ReadLayerChunk();
   Result SkipChunk();
 
@@ -101,21 +104,16 @@ Result ChunkWalk::ReadInfoChunk() {
   if (ReadBytes(m_callBlock, length, text.Get()) != NoError) return ReadFailed;
   text.Bytes()[length] = '\0';
   const Result result =
-      ParseInfoText(reinterpret_cast<const char*>(text.Bytes()), length);
+      ParseInfoText(reinterpret_cast<const char*>(text.Bytes()));
   m_offset += length;
   return result;
 }
 
-Result ChunkWalk::ParseInfoText(const char* text, int32_t length) {
-  // TinyXML's parser recurses per nesting level and looks attributes up in
-  // quadratic time: refuse hostile texts before it sees them.
-  if (!DescriptionWithinLimits(text, size_t(length))) {
-    RecordError("cannot parse XML");
-    return BadFile;
-  }
+Result ChunkWalk::ParseInfoText(const char* text) {
   TiXmlDocument parsed;
   // No encoding imposed: TinyXML detects it from a byte-order mark or the
-  // XML declaration.
+  // XML declaration. Our build of TinyXML refuses a hostile text while it
+  // parses it (nesting, attribute count, a character cut off by the end).
   parsed.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
   if (parsed.Error()) {  // also an empty text or one of white space only
     RecordError("cannot parse XML");

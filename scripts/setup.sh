@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs, only when missing, everything the build and the tests need:
-# native and mingw-w64 compilers, zlib, TinyXML, GoogleTest, Google Benchmark,
+# native and mingw-w64 compilers, zlib, GoogleTest, Google Benchmark,
 # Wine (32-bit) and Xvfb, the mirelle tool's libraries (libpng; libspng for
-# its benchmark) and ImageMagick (its flatten test), plus Debian's TinyXML and
-# libpng sources for the Windows build.
+# its benchmark) and ImageMagick (its flatten test), plus Debian's TinyXML
+# source (every build compiles it, with our patch) and libpng source (for the
+# Windows build).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,7 +14,7 @@ packages=(
   cmake ninja-build g++ make clang-14 libclang-rt-14-dev dpkg-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   zlib1g-dev libz-mingw-w64-dev
-  libtinyxml-dev googletest libgtest-dev libbenchmark-dev
+  patch googletest libgtest-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libpng-dev libspng-dev imagemagick
   wine wine32:i386 xvfb xauth locales
 )
@@ -58,11 +59,18 @@ if ((${#missing[@]} || need_i386 || need_src)); then
   for c in "${cmds[@]}"; do echo "+ $c"; $sudo bash -c "$c"; done
 fi
 
-# Debian's TinyXML source, with Debian's patches applied, for the Windows build.
-if [[ ! -f "$third/tinyxml/tinyxml.cpp" ]]; then
+# Debian's TinyXML source, with Debian's patches applied, at exactly the
+# version our patch (patches/tinyxml) is made for; CMake applies that patch
+# onto a copy in each build tree.
+tinyxml_version="$(head -n1 "$here/patches/tinyxml/debian-version")"
+if [[ "$(head -n1 "$third/tinyxml/debian/changelog" 2>/dev/null)" != "tinyxml ($tinyxml_version)"* ]]; then
   mkdir -p "$third"
   tmp="$(mktemp -d)"
-  (cd "$tmp" && apt-get source -qq tinyxml >/dev/null)
+  if ! (cd "$tmp" && apt-get source -qq "tinyxml=$tinyxml_version" >/dev/null 2>&1); then
+    echo "setup: cannot fetch Debian's tinyxml source $tinyxml_version (the version patches/tinyxml/parse-limits.patch is made for); apt-cache showsrc tinyxml lists the versions apt knows" >&2
+    rm -rf "$tmp"
+    exit 1
+  fi
   src="$(find "$tmp" -maxdepth 1 -type d -name 'tinyxml-*' | head -n1)"
   rm -rf "$third/tinyxml"
   cp -r "$src" "$third/tinyxml"

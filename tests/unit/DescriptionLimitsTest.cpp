@@ -1,25 +1,48 @@
-// The check of a description text before parsing: what it measures agrees
-// with the tree TinyXML builds, and hostile shapes are refused.
+// The limits TinyXML applies while it parses a description (nesting depth,
+// attributes on one element, a text cut off inside a character): where the
+// parser stops, the tree it built and that hostile shapes are refused.
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "document/Description.h"
-#include "document/DescriptionLimits.h"
 
 namespace mirelle {
 namespace {
 
-DescriptionShape Measure(const std::string& text) {
-  return MeasureDescription(text.data(), text.size(), INT32_MAX, INT32_MAX);
+// What the parser met in a text.
+struct DescriptionShape {
+  int32_t depth = 0;       // deepest element nesting; the root is at 1
+  int32_t attributes = 0;  // most attributes on one element
+  bool overrun = false;    // the text ends inside a character
+};
+
+// The parser's error for a text, parsed (as the reader does, no encoding
+// imposed) from a buffer of exactly its bytes and the terminating zero, so
+// that the sanitizers see any read past the end.
+int ParseError(const std::string& text, TiXmlDocument* xml) {
+  std::unique_ptr<char[]> exact(new char[text.size() + 1]);
+  std::memcpy(exact.get(), text.c_str(), text.size() + 1);
+  xml->Parse(exact.get());
+  return xml->ErrorId();
 }
 
+bool RefusedByLimit(int error) {
+  return error == TiXmlBase::TIXML_ERROR_NESTING_TOO_DEEP ||
+         error == TiXmlBase::TIXML_ERROR_TOO_MANY_ATTRIBUTES ||
+         error == TiXmlBase::TIXML_ERROR_TEXT_ENDS_INSIDE_CHARACTER;
+}
+
+// Whether the parser takes the text in (it may still fail for other reasons).
 bool Within(const std::string& text) {
-  return DescriptionWithinLimits(text.data(), text.size());
+  TiXmlDocument xml;
+  return !RefusedByLimit(ParseError(text, &xml));
 }
 
 void MeasureTree(const TiXmlNode* parent, int32_t level,
@@ -40,14 +63,20 @@ void MeasureTree(const TiXmlNode* parent, int32_t level,
 }
 
 // The tree TinyXML builds from the text, as far as it gets (a failed parse
-// keeps the nodes it made).
+// keeps the nodes it made, the one it stopped at included).
 DescriptionShape TreeShape(const std::string& text, bool* parsed) {
   TiXmlDocument xml;
-  xml.Parse(text.c_str());
-  *parsed = !xml.Error();
+  const int error = ParseError(text, &xml);
+  *parsed = error == TiXmlBase::TIXML_NO_ERROR;
   DescriptionShape shape;
   MeasureTree(&xml, 0, &shape);
+  shape.overrun = error == TiXmlBase::TIXML_ERROR_TEXT_ENDS_INSIDE_CHARACTER;
   return shape;
+}
+
+DescriptionShape Measure(const std::string& text) {
+  bool parsed = false;
+  return TreeShape(text, &parsed);
 }
 
 std::string Repeat(const std::string& piece, int times) {
@@ -91,20 +120,19 @@ TEST(DescriptionLimitsTest, LimitsAreInclusive) {
   EXPECT_TRUE(Within(""));  // left to the parser, which refuses it
 }
 
-// Shapes that crash or stall TinyXML: refused after a short walk.
+// Shapes that would crash or stall TinyXML without its limits: refused
+// early in the parse.
 TEST(DescriptionLimitsTest, RefusesHostileShapes) {
   const std::string deep = Repeat("<a>", 10000);  // 30 KB
   EXPECT_FALSE(Within(deep));
-  EXPECT_EQ(MeasureDescription(deep.data(), deep.size()).depth,
-            MaxDescriptionDepth + 1);
+  EXPECT_EQ(Measure(deep).depth, MaxDescriptionDepth + 1);
   EXPECT_FALSE(Within(Nested(10000)));
   EXPECT_FALSE(Within("<image width='1' height='1'><layers>" + Nested(5000) +
                       "</layers></image>"));
 
   const std::string wide = WithAttributes(40000);  // 430 KB
   EXPECT_FALSE(Within(wide));
-  EXPECT_EQ(MeasureDescription(wide.data(), wide.size()).attributes,
-            MaxDescriptionAttributes + 1);
+  EXPECT_EQ(Measure(wide).attributes, MaxDescriptionAttributes + 1);
 }
 
 struct ShapeCase {
@@ -153,6 +181,19 @@ TEST(DescriptionLimitsTest, MeasuresAsTheParserReads) {
       {"bytes: no overrun", "<a b=\"\xF0", 1, 0, false},
       {"entity ends the parse", "<a>&#xZ;<b/></a>", 1, 0, false},
       {"entity", "<a>&#x41;&amp;<b/></a>", 2, 0, false},
+      // A zero byte ends the text, also inside a character: nothing after it
+      // is read.
+      {"UTF-8: a zero byte inside a character",
+       bom + std::string("<a>\xE0\0\0<b/></a>", 14), 1, 0, true},
+      // A declaration that ends early ends the parse without an error of
+      // its own; one cut inside a character is refused all the same.
+      {"UTF-8: declaration ends inside a character",
+       bom + "<?xml version='\xE0", 0, 0, true},
+      {"UTF-8: declaration after the root ends inside a character",
+       bom + "<a/><?xml encoding='\xC3", 1, 0, true},
+      {"bytes: declaration ends early", "<a/><?xml version='\xE0", 1, 0, false},
+      {"limits count elements, not other nodes",
+       "<a><!-- x --><![CDATA[y]]><?pi?><b x='1'>t</b></a>", 2, 1, false},
   };
   for (const ShapeCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -160,12 +201,39 @@ TEST(DescriptionLimitsTest, MeasuresAsTheParserReads) {
     EXPECT_EQ(shape.depth, c.depth);
     EXPECT_EQ(shape.attributes, c.attributes);
     EXPECT_EQ(shape.overrun, c.overrun);
-    if (!c.overrun) {
-      bool parsed = false;
-      const DescriptionShape tree = TreeShape(c.text, &parsed);
-      EXPECT_EQ(tree.depth, c.depth);
-      EXPECT_EQ(tree.attributes, c.attributes);
-    }
+  }
+}
+
+// The parse stops at the first element past the depth limit and at the
+// first attribute past the count limit, whatever surrounds them.
+TEST(DescriptionLimitsTest, RefusesAtTheLimitWherever) {
+  const std::string layers = "<image width='1' height='1'><layers>";
+  const struct {
+    const char* what;
+    std::string text;
+    int error;
+  } cases[] = {
+      {"deep under siblings",
+       "<r><s/><s>t</s>" + Nested(MaxDescriptionDepth) + "</r>",
+       TiXmlBase::TIXML_ERROR_NESTING_TOO_DEEP},
+      {"deep in a second top-level element",
+       "<r/>" + Nested(MaxDescriptionDepth + 1),
+       TiXmlBase::TIXML_ERROR_NESTING_TOO_DEEP},
+      {"just deep enough in a description",
+       layers + Nested(MaxDescriptionDepth - 2) + "</layers></image>",
+       TiXmlBase::TIXML_NO_ERROR},
+      {"too wide in a description",
+       layers + WithAttributes(MaxDescriptionAttributes + 1) +
+           "</layers></image>",
+       TiXmlBase::TIXML_ERROR_TOO_MANY_ATTRIBUTES},
+      {"many attributes over many elements",
+       "<r>" + Repeat(WithAttributes(MaxDescriptionAttributes), 4) + "</r>",
+       TiXmlBase::TIXML_NO_ERROR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TiXmlDocument xml;
+    EXPECT_EQ(ParseError(c.text, &xml), c.error);
   }
 }
 
@@ -297,22 +365,39 @@ class RandomDescriptions {
   std::mt19937 random_;
 };
 
-TEST(DescriptionLimitsTest, AgreesWithTheParserOnRandomTexts) {
+// Whether the text (up to its first zero byte) ends inside a multi-byte
+// character: a lead byte among its last three bytes whose character needs
+// more bytes than are left. The parser can only have stopped at such an end.
+bool EndsInsideCharacter(const std::string& text) {
+  const size_t end = std::strlen(text.c_str());
+  for (size_t back = 1; back <= 3 && back <= end; ++back) {
+    const unsigned char c = static_cast<unsigned char>(text[end - back]);
+    const size_t need = c >= 0xC2 && c <= 0xDF   ? 2
+                        : c >= 0xE0 && c <= 0xEF ? 3
+                        : c >= 0xF0 && c <= 0xF4 ? 4
+                                                 : 1;
+    if (need > back) return true;
+  }
+  return false;
+}
+
+// Each text is parsed from a buffer of exactly its size (the sanitizer
+// builds see any read past it); a cut character is reported only where the
+// text does end inside one.
+TEST(DescriptionLimitsTest, RandomTextsStayInsideTheirBuffer) {
   RandomDescriptions random(20240611);
   int overruns = 0;
   int parsed = 0;
   for (int i = 0; i < 50000; ++i) {
     const std::string text = random.Next();
-    const DescriptionShape shape = Measure(text);
-    if (shape.overrun) {
-      ++overruns;  // TinyXML would read past the text: not parsed here
-      continue;
-    }
     bool ok = false;
     const DescriptionShape tree = TreeShape(text, &ok);
+    if (tree.overrun) {
+      ++overruns;
+      ASSERT_TRUE(EndsInsideCharacter(text)) << text;
+      continue;
+    }
     parsed += ok;
-    ASSERT_EQ(shape.depth, tree.depth) << text;
-    ASSERT_EQ(shape.attributes, tree.attributes) << text;
   }
   // Both kinds occur often enough to mean something.
   EXPECT_GT(overruns, 20);

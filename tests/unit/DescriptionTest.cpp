@@ -407,8 +407,14 @@ TEST_F(DescriptionTest, NamesSurviveSavingAndReopening) {
   EXPECT_EQ(editor.LiveBuffers(), 0);
 }
 
-// Character references written by other producers are read as references.
+// Character references written by other producers are read as the UTF-8 of
+// the character they name, with or without a declaration (without one the
+// text's own bytes are read as they are); one that names no character is
+// read as U+FFFD.
 TEST_F(DescriptionTest, ReadsCharacterReferences) {
+  const char* const bom = "\xEF\xBB\xBF";
+  const char* const utf8 = "<?xml version='1.0' encoding='utf-8'?>";
+  const char* const latin1 = "<?xml version='1.0' encoding='ISO-8859-1'?>";
   const struct {
     const char* prefix;
     const char* value;
@@ -418,10 +424,30 @@ TEST_F(DescriptionTest, ReadsCharacterReferences) {
       {"", "&#65;&#x42;", "AB"},
       {"", "&lt;&gt;&amp;&quot;&apos;", "<>&\"'"},
       {"", "a&#x09;b", "a\tb"},
-      {"", "&#xFC;", "\xFC"},  // no UTF-8 declared: the low byte
-      {"\xEF\xBB\xBF", "&#xFC;", "\xC3\xBC"},
-      {"<?xml version='1.0' encoding='utf-8'?>", "&#xFC;", "\xC3\xBC"},
+      {"", "&#xFC;", "\xC3\xBC"},
+      {bom, "&#xFC;", "\xC3\xBC"},
+      {utf8, "&#xFC;", "\xC3\xBC"},
       {"<?xml version='1.0'?>", "&#x1F600;", "\xF0\x9F\x98\x80"},
+      // Decimal and hexadecimal, one and four bytes of UTF-8, each mode.
+      {"", "&#252;&#x2014;&#x1F600;", "\xC3\xBC\xE2\x80\x94\xF0\x9F\x98\x80"},
+      {"", "&#128512;&#x7F;&#x80;", "\xF0\x9F\x98\x80\x7F\xC2\x80"},
+      {latin1, "&#xFC;&#8212;", "\xC3\xBC\xE2\x80\x94"},
+      {"", "&#x10FFFF;&#xFFFF;", "\xF4\x8F\xBF\xBF\xEF\xBF\xBF"},
+      {"", "&#x0000000041;", "A"},  // leading zeros
+      // No character: zero, surrogates, past U+10FFFF (also past 32 bits).
+      {"", "a&#0;b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {utf8, "&#x0;", "\xEF\xBF\xBD"},
+      {"", "&#x;&#;", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // no digits: zero
+      {"", "&#xD83D;&#xDE00;", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {utf8, "&#xDFFF;", "\xEF\xBF\xBD"},
+      {"", "&#x110000;", "\xEF\xBF\xBD"},
+      {utf8, "&#1114112;", "\xEF\xBF\xBD"},
+      {"", "&#x100000041;", "\xEF\xBF\xBD"},
+      {utf8, "&#99999999999999999999;", "\xEF\xBF\xBD"},
+      // Raw bytes of a text without a declaration stay as they are.
+      {"", "\xFC&#xFC;", "\xFC\xC3\xBC"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
