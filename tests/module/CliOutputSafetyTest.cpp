@@ -51,7 +51,7 @@ Outcome RunTool(const std::vector<std::string>& args) {
   return outcome;
 }
 
-std::string Contents(const fs::path& path) {
+[[maybe_unused]] std::string Contents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -280,9 +280,12 @@ TEST_F(CliOutputSafetyTest, NamesThatWouldActOnATerminalAreShownEscaped) {
   EXPECT_EQ(nlohmann::json::parse(json.out)["layers"][0]["name"], name);
   // A file name is escaped in messages too.
   const Outcome missing = RunTool({"info", Path("no\x1B]0;x\x07.mirl")});
-  EXPECT_EQ(missing.err, "mirelle: cannot read " +
-                             Path("no\\u001b]0;x\\u0007.mirl") +
-                             ": No such file or directory\n");
+  // The reason is the system's (Windows allows no controls in names).
+  EXPECT_EQ(missing.err.rfind("mirelle: cannot read " +
+                                  Path("no\\u001b]0;x\\u0007.mirl") + ": ",
+                              0),
+            0u)
+      << missing.err;
 }
 
 TEST_F(CliOutputSafetyTest, UnreadableInputsSayWhy) {
