@@ -12,7 +12,8 @@
 
 #include "bench/Painting.h"
 #include "editor/Editor.h"
-#include "host/SuiteHolder.h"
+#include "editor/SaveSession.h"
+#include "host/Host.h"
 #include "pixels/CaptureConversion.h"
 #include "pixels/Downscale.h"
 #include "tests/support/DirectModuleScope.h"
@@ -23,12 +24,8 @@ namespace {
 constexpr int64_t TableBytes = int64_t(PaintingWidth) * PaintingHeight * 8;
 
 void DescribeLayer(HostCallBlock& block) {
-  block.imageMode = 3;
-  block.depth = 8;
-  block.planes = 4;
-  block.transparencyPlane = 3;
-  block.imageWidth = PaintingWidth;
-  block.imageHeight = PaintingHeight;
+  editor::DescribeSaveImage(block, block.fileHandle,
+                            editor::RgbaImage(PaintingWidth, PaintingHeight));
 }
 
 void PackRgb(benchmark::State& state) {
@@ -37,10 +34,11 @@ void PackRgb(benchmark::State& state) {
   DescribeLayer(editor.Block());
   testing::DirectModuleScope scope(editor);
   for (auto _ : state) {
-    uint8_t* pixels = PackRgbPixels(rgba.data());
+    uint8_t* pixels =
+        PackRgbPixels(editor.Block(), scope.Suites(), rgba.data());
     if (pixels == nullptr) state.SkipWithError("no pixels");
     benchmark::DoNotOptimize(pixels);
-    DisposeBuffer(pixels);
+    scope.Suites().DisposeBuffer(pixels);
   }
   state.SetBytesProcessed(state.iterations() * LayerBytes);
 }
@@ -65,7 +63,7 @@ void ApplyChannelLoop(benchmark::State& state) {
   descriptor.bounds = {0, 0, PaintingHeight, PaintingWidth};
   testing::DirectModuleScope scope(editor);
   for (auto _ : state) {
-    ApplyChannel(&descriptor, pixels.data());
+    ApplyChannel(editor.Block(), scope.Suites(), &descriptor, pixels.data());
     benchmark::DoNotOptimize(pixels.data());
   }
   state.SetBytesProcessed(state.iterations() * LayerBytes);

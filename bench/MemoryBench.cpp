@@ -15,6 +15,7 @@
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
 #include "editor/SaveSession.h"
+#include "host/Protocol.h"
 
 namespace mirelle::bench {
 namespace {
@@ -68,17 +69,17 @@ void MemoryOpen(benchmark::State& state) {
     HostCallBlock& block = editor.Block();
     block.fileHandle = file.Handle();
     block.iccProfileWanted = 1;
-    editor.Call(1);
-    editor.Call(2);
+    editor.Call(ReadPrepare);
+    editor.Call(ReadStart);
     const int32_t layers = block.layerIndex;
     for (int32_t i = 0; i < layers; ++i) {
       block.layerIndex = i;
-      editor.Call(35);
-      editor.Call(36);
-      editor.Call(37);
+      editor.Call(ReadLayerStart);
+      editor.Call(ReadLayerContinue);
+      editor.Call(ReadLayerFinish);
     }
-    editor.Call(3);
-    editor.Call(4);
+    editor.Call(ReadContinue);
+    editor.Call(ReadFinish);
     if (block.iccProfileHandle != nullptr)
       editor.DisposeHandle(block.iccProfileHandle);
     // The compressed blocks, one canvas and the expanded temporary.

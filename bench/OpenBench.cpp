@@ -13,6 +13,7 @@
 #include "bench/Painting.h"
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
+#include "host/Protocol.h"
 
 namespace mirelle::bench {
 namespace {
@@ -47,17 +48,18 @@ void OpenSequence(benchmark::State& state) {
     HostCallBlock& block = editor.Block();
     block.fileHandle = file.Handle();
     block.iccProfileWanted = 1;
-    editor.Call(1);
-    if (editor.Call(2) != 0) state.SkipWithError("ReadStart failed");
+    editor.Call(ReadPrepare);
+    if (editor.Call(ReadStart) != 0) state.SkipWithError("ReadStart failed");
     const int32_t layers = block.layerIndex;
     for (int32_t i = 0; i < layers; ++i) {
       block.layerIndex = i;
-      editor.Call(35);
-      if (editor.Call(36) != 0) state.SkipWithError("a layer failed");
-      editor.Call(37);
+      editor.Call(ReadLayerStart);
+      if (editor.Call(ReadLayerContinue) != 0)
+        state.SkipWithError("a layer failed");
+      editor.Call(ReadLayerFinish);
     }
-    editor.Call(3);
-    editor.Call(4);
+    editor.Call(ReadContinue);
+    editor.Call(ReadFinish);
     if (block.iccProfileHandle != nullptr) {
       editor.DisposeHandle(block.iccProfileHandle);
       block.iccProfileHandle = nullptr;

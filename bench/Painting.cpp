@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "editor/Editor.h"
+#include "host/Protocol.h"
 
 namespace mirelle::bench {
 namespace {
@@ -79,15 +80,10 @@ uint8_t Byte(float v) {
 Painting Paint() {
   Painting painting;
   editor::SaveImage& image = painting.image;
-  image.mode = 3;
-  image.depth = 8;
-  image.planes = 4;
-  image.transparencyPlane = 3;
-  image.width = PaintingWidth;
-  image.height = PaintingHeight;
+  image = editor::RgbaImage(PaintingWidth, PaintingHeight);
   uint32_t state = 0x9E3779B9u;
-  const uint32_t blendKeys[] = {0x4E726D6C, 0x4D6C7470, 0x5363726E,
-                                0x4F76726C};  // Nrml Mltp Scrn Ovrl
+  const uint32_t blendKeys[] = {FourCharCode("Nrml"), FourCharCode("Mltp"),
+                                FourCharCode("Scrn"), FourCharCode("Ovrl")};
   for (int i = 0; i < PaintingLayers; ++i) {
     std::vector<Rgba> layer(size_t(PaintingWidth) * PaintingHeight,
                             Rgba{0, 0, 0, 0});

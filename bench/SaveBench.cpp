@@ -13,6 +13,7 @@
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
 #include "editor/SaveSession.h"
+#include "host/Protocol.h"
 
 namespace mirelle::bench {
 namespace {
@@ -35,9 +36,14 @@ editor::SaveOutcome SaveByHand(editor::Editor& editor, EditorHandle file,
   HostCallBlock& block = editor.Block();
   editor::DescribeSaveImage(block, file, image);
   block.documentInfo = &info;
-  for (int16_t selector = 5; selector <= 8; ++selector) call(selector);
+  for (int16_t selector = ValidatePrepare; selector <= ValidateFinish;
+       ++selector) {
+    call(selector);
+  }
   block.layerIndex = int32_t(image.layers.size());
-  for (int16_t selector = 9; selector <= 14; ++selector) call(selector);
+  for (int16_t selector = EstimatePrepare; selector <= WriteStart; ++selector) {
+    call(selector);
+  }
   const std::u16string name = u"Layer";
   for (size_t i = 0; i < image.layers.size(); ++i) {
     const editor::SaveLayer& layer = image.layers[i];
@@ -47,16 +53,16 @@ editor::SaveOutcome SaveByHand(editor::Editor& editor, EditorHandle file,
     block.layerOpacity = layer.opacity;
     block.layerBlendKey = layer.blendKey;
     block.skipLayer = 0;
-    call(38);
+    call(WriteLayerStart);
     if (block.pixelData != nullptr &&
         editor.BufferSize(block.pixelData) == int64_t(layer.samples.size())) {
       std::memcpy(block.pixelData, layer.samples.data(), layer.samples.size());
     }
-    call(39);
-    call(40);
+    call(WriteLayerContinue);
+    call(WriteLayerFinish);
   }
-  call(15);
-  call(16);
+  call(WriteContinue);
+  call(WriteFinish);
   block.documentInfo = nullptr;
   block.layerName = nullptr;
   return outcome;

@@ -5,21 +5,11 @@
 #include <cmath>
 
 #include "document/DescriptionNumbers.h"
-#include "entry/ModuleState.h"
-#include "host/SuiteHolder.h"
+#include "host/Host.h"
+#include "host/Protocol.h"
 
 namespace mirelle {
 namespace {
-
-constexpr uint32_t NormalKey = FourCharCode("Nrml");
-constexpr int32_t LinearDodgeCode = 5;
-constexpr int32_t SubtractionCode = 8;
-constexpr int32_t BlendCodeCount = 9;
-// Keys by code; codes 5 and 8 are known only at run time.
-constexpr uint32_t FixedBlendKeys[BlendCodeCount] = {
-    FourCharCode("Nrml"), FourCharCode("Drkn"), FourCharCode("Mltp"),
-    FourCharCode("Lghn"), FourCharCode("Scrn"), 0,
-    FourCharCode("Ovrl"), FourCharCode("Dfrn"), 0};
 
 const std::string* AttributeValue(const TiXmlElement* element,
                                   const char* name) {
@@ -173,8 +163,8 @@ uint32_t BlendCodeToKey(int32_t code) {
   uint32_t subtraction = NormalKey;
   const ActionControlSuite& suite = ActionControl();
   if (suite.stringToId != nullptr) {
-    suite.stringToId("linearDodge", &linearDodge);
-    suite.stringToId("blendSubtraction", &subtraction);
+    suite.stringToId(LinearDodgeName, &linearDodge);
+    suite.stringToId(SubtractionName, &subtraction);
   }
   const uint32_t index = uint32_t(code);
   if (index == uint32_t(LinearDodgeCode)) return linearDodge;
@@ -190,8 +180,8 @@ int32_t BlendKeyToCode(uint32_t key) {
   uint32_t subtraction = 0;
   const ActionControlSuite& suite = ActionControl();
   if (suite.stringToId != nullptr) {
-    suite.stringToId("linearDodge", &linearDodge);
-    suite.stringToId("blendSubtraction", &subtraction);
+    suite.stringToId(LinearDodgeName, &linearDodge);
+    suite.stringToId(SubtractionName, &subtraction);
   }
   const bool haveLinearDodge = linearDodge != 0;
   const bool haveSubtraction = subtraction != 0;

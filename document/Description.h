@@ -5,7 +5,7 @@
 #include <string>
 
 #include "document/Document.h"
-#include "entry/ResultCodes.h"
+#include "host/Protocol.h"
 
 class TiXmlElement;
 class TiXmlNode;
@@ -48,12 +48,5 @@ uint8_t OpacityFromAlpha(float alpha);
 // The "alpha" text for `alpha`: "%g" where that reads back (as the
 // description is read) to the same opacity, else enough digits that it does.
 std::string FormatAlpha(float alpha);
-
-// Four-character code from text ("Nrml" -> 0x4E726D6C).
-constexpr uint32_t FourCharCode(const char (&text)[5]) {
-  return (uint32_t(uint8_t(text[0])) << 24) |
-         (uint32_t(uint8_t(text[1])) << 16) |
-         (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
-}
 
 }  // namespace mirelle

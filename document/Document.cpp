@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "host/SuiteHolder.h"
+#include "host/Host.h"
 #include "platform/Platform.h"
 
 namespace mirelle {
@@ -36,21 +36,21 @@ int32_t NextFilledLayer(const Document& document, int32_t after) {
   return count;
 }
 
-void DestroyDocument(Document& document) {
+void DestroyDocument(Document& document, SuiteRegistry& suites) {
   for (LayerRecord& layer : document.layers) {
     if (layer.block != nullptr) {
-      DisposeBuffer(layer.block);
+      suites.DisposeBuffer(layer.block);
       layer.block = nullptr;
     }
     if (layer.wideName != nullptr) {
-      DisposeBuffer(layer.wideName);
+      suites.DisposeBuffer(layer.wideName);
       layer.wideName = nullptr;
     }
   }
   std::vector<LayerRecord>().swap(document.layers);
 }
 
-std::string Utf16ToUtf8(const char16_t* text) {
+std::string Utf16ToUtf8(SuiteRegistry& suites, const char16_t* text) {
   if (text == nullptr) return std::string();
   size_t units = 0;
   while (text[units] != 0) ++units;
@@ -59,26 +59,30 @@ std::string Utf16ToUtf8(const char16_t* text) {
   if (bytes <= 0) return std::string();
   // The scratch text comes from the editor, like every buffer the module
   // holds while converting.
-  char* scratch = static_cast<char*>(AllocateBuffer(bytes));
+  char* scratch = static_cast<char*>(suites.AllocateBuffer(bytes));
   if (scratch == nullptr) return std::string();
   const int written = platform::Utf16ToUtf8(text, int(units), scratch, bytes);
   std::string result(scratch, size_t(written > 0 ? written : 0));
-  DisposeBuffer(scratch);
+  suites.DisposeBuffer(scratch);
   return result;
 }
 
-char16_t* Utf8ToUtf16(const char* text) {
+char16_t* Utf8ToUtf16(SuiteRegistry& suites, const char* text) {
   const size_t bytes = text == nullptr ? 0 : std::strlen(text);
   if (bytes > size_t(INT_MAX)) return nullptr;
   const int units =
       bytes == 0 ? 0 : platform::Utf8ToUtf16(text, int(bytes), nullptr, 0);
   if (units < 0) return nullptr;
   const int64_t size = 2 * int64_t(units) + 2;
-  auto* wide = static_cast<char16_t*>(AllocateBuffer64(size));
+  auto* wide = static_cast<char16_t*>(suites.AllocateBuffer64(size));
   if (wide == nullptr) return nullptr;
   std::memset(wide, 0, size_t(size));
   if (units > 0) platform::Utf8ToUtf16(text, int(bytes), wide, units);
   return wide;
+}
+
+char16_t* Utf8ToUtf16(const char* text) {
+  return Utf8ToUtf16(CurrentHost().suites, text);
 }
 
 }  // namespace mirelle

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/SuiteRegistry.h"
+
 namespace mirelle {
 
 struct LayerRecord {
@@ -37,10 +39,14 @@ int32_t LayerCount(const Document& document);
 // Smallest index above `after` with a non-empty rectangle, else the count.
 int32_t NextFilledLayer(const Document& document, int32_t after);
 // Releases every block and wide name once, then the list.
-void DestroyDocument(Document& document);
+void DestroyDocument(Document& document, SuiteRegistry& suites);
 
-std::string Utf16ToUtf8(const char16_t* text);
+// The scratch text of the conversion comes from the buffer suite.
+std::string Utf16ToUtf8(SuiteRegistry& suites, const char16_t* text);
 // A new buffer-suite block with the zero-terminated UTF-16 text, or null.
+char16_t* Utf8ToUtf16(SuiteRegistry& suites, const char* text);
+// The same from the request's host (host/Host.h: CurrentHost), for the
+// description parser.
 char16_t* Utf8ToUtf16(const char* text);
 
 }  // namespace mirelle

@@ -9,9 +9,8 @@
 #include "document/Document.h"
 #include "document/FileFormat.h"
 #include "document/FileIo.h"
-#include "entry/ModuleState.h"
-#include "host/SuiteHolder.h"
-#include "pixels/OwnedBuffer.h"
+#include "host/Host.h"
+#include "host/OwnedBuffer.h"
 #include "platform/Platform.h"
 
 namespace mirelle {
@@ -26,8 +25,8 @@ static_assert(MaxDescriptionDepth == TiXmlBase::MAX_DEPTH &&
 // at least 8 bytes, so the walk always ends.
 class ChunkWalk {
  public:
-  ChunkWalk(const HostCallBlock* callBlock, Document& document)
-      : m_callBlock(callBlock), m_document(document) {}
+  ChunkWalk(const CallFile& file, Document& document, Host& host)
+      : m_file(file), m_document(document), m_host(host) {}
 
   Result Run();
 
@@ -38,19 +37,20 @@ class ChunkWalk {
   Result ReadLayerChunk();
   Result SkipChunk();
 
-  const HostCallBlock* m_callBlock;
+  const CallFile& m_file;
   Document& m_document;
+  Host& m_host;
   int64_t m_offset = 0;
   int32_t m_cursor = -1;  // the layer that received the latest block
 };
 
 Result ChunkWalk::Run() {
-  if (!SetPositionFromStart(m_callBlock, 0)) return WriteFailed;
-  const uint32_t size = platform::FileSize(m_callBlock->fileHandle);
+  if (!m_file.SetPositionFromStart(0)) return WriteFailed;
+  const uint32_t size = m_file.Size();
   if (size == platform::InvalidPosition) return IoFailed;
   while (m_offset < int64_t(size)) {
     int32_t tag = 0;
-    if (ReadInt32BE(m_callBlock, &tag) != NoError) return ReadFailed;
+    if (m_file.ReadInt32BE(&tag) != NoError) return ReadFailed;
     Result result;
     switch (tag) {
       case format::TagHeader:
@@ -76,7 +76,7 @@ Result ChunkWalk::Run() {
 Result ChunkWalk::ReadHeaderChunk() {
   for (int i = 0; i < 5; ++i) {
     int32_t ignored = 0;
-    if (ReadInt32BE(m_callBlock, &ignored) != NoError) return ReadFailed;
+    if (m_file.ReadInt32BE(&ignored) != NoError) return ReadFailed;
   }
   m_offset += format::HeaderChunkBytes;
   return NoError;
@@ -84,24 +84,25 @@ Result ChunkWalk::ReadHeaderChunk() {
 
 Result ChunkWalk::ReadInfoChunk() {
   int32_t length = 0;
-  if (ReadInt32BE(m_callBlock, &length) != NoError) return ReadFailed;
+  if (m_file.ReadInt32BE(&length) != NoError) return ReadFailed;
   m_offset += 8;
   if (length < 0) {
     // No buffer can hold a negative count of bytes: the description is
     // damaged, and nothing is read.
-    RecordError("cannot parse XML");
+    m_host.messages.Record("cannot parse XML");
     return BadFile;
   }
   // One byte more for the terminating zero; a length of INT32_MAX asks for
   // a count outside the signed 32-bit range, which is refused. The text is
   // released on every way out, also when a suite failure ends the request
   // while the description is parsed.
-  OwnedBuffer text(AllocateBuffer64(int64_t(length) + 1));
+  OwnedBuffer text(m_host.suites,
+                   m_host.suites.AllocateBuffer64(int64_t(length) + 1));
   if (text.Get() == nullptr) {
-    RecordError("not enough memory for xml data");
+    m_host.messages.Record("not enough memory for xml data");
     return OutOfMemory;
   }
-  if (ReadBytes(m_callBlock, length, text.Get()) != NoError) return ReadFailed;
+  if (m_file.ReadBytes(length, text.Get()) != NoError) return ReadFailed;
   text.Bytes()[length] = '\0';
   const Result result =
       ParseInfoText(reinterpret_cast<const char*>(text.Bytes()));
@@ -116,13 +117,13 @@ Result ChunkWalk::ParseInfoText(const char* text) {
   // parses it (nesting, attribute count, a character cut off by the end).
   parsed.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
   if (parsed.Error()) {  // also an empty text or one of white space only
-    RecordError("cannot parse XML");
+    m_host.messages.Record("cannot parse XML");
     return BadFile;
   }
   // The first top-level element, past any declaration or comment.
   const TiXmlElement* root = parsed.FirstChildElement();
   if (root == nullptr || root->ValueStr() != "image") {
-    RecordError("XML root not correct");
+    m_host.messages.Record("XML root not correct");
     return BadFile;
   }
   return ParseDescription(m_document, root);
@@ -130,15 +131,15 @@ Result ChunkWalk::ParseInfoText(const char* text) {
 
 Result ChunkWalk::ReadLayerChunk() {
   int32_t length = 0;
-  if (ReadInt32BE(m_callBlock, &length) != NoError) return ReadFailed;
+  if (m_file.ReadInt32BE(&length) != NoError) return ReadFailed;
   m_offset += 8;
   if (length < 1) return NoError;  // an empty block uses up no layer
-  OwnedBuffer block(AllocateBuffer(length));
+  OwnedBuffer block(m_host.suites, m_host.suites.AllocateBuffer(length));
   if (block.Get() == nullptr) {
-    RecordError("not enough memory for compressed layer data");
+    m_host.messages.Record("not enough memory for compressed layer data");
     return OutOfMemory;
   }
-  const Result read = ReadBytes(m_callBlock, length, block.Get());
+  const Result read = m_file.ReadBytes(length, block.Get());
   m_offset += length;
   // The k-th block goes to the k-th layer with a non-empty rectangle; one
   // for which no layer is left is released.
@@ -155,13 +156,12 @@ Result ChunkWalk::ReadLayerChunk() {
 // succeeds and ends the walk.
 Result ChunkWalk::SkipChunk() {
   int32_t length = 0;
-  if (ReadInt32BE(m_callBlock, &length) != NoError) return ReadFailed;
+  if (m_file.ReadInt32BE(&length) != NoError) return ReadFailed;
   m_offset += 8;
   if (length < 1) return NoError;
   m_offset += length;
   // Files are positioned with a signed 32-bit offset from the start.
-  if (m_offset > INT32_MAX ||
-      !SetPositionFromStart(m_callBlock, int32_t(m_offset))) {
+  if (m_offset > INT32_MAX || !m_file.SetPositionFromStart(int32_t(m_offset))) {
     return WriteFailed;
   }
   return NoError;
@@ -169,9 +169,8 @@ Result ChunkWalk::SkipChunk() {
 
 }  // namespace
 
-Result ReadDocument() {
-  ModuleState& state = State();
-  ChunkWalk walk(state.callBlock, *state.document);
+Result ReadDocument(const CallFile& file, Document& document, Host& host) {
+  ChunkWalk walk(file, document, host);
   return walk.Run();
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
-#include "entry/ResultCodes.h"
+#include "document/Document.h"
+#include "document/FileIo.h"
+#include "host/Host.h"
+#include "host/Protocol.h"
 
 namespace mirelle {
 
-// Walks the file of the current call block into State().document.
-Result ReadDocument();
+// Walks `file` from its start into `document`; blocks come from `host`'s
+// buffer suite, messages go to its recorder.
+Result ReadDocument(const CallFile& file, Document& document, Host& host);
 
 }  // namespace mirelle

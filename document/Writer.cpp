@@ -9,63 +9,55 @@
 #include "document/Document.h"
 #include "document/FileFormat.h"
 #include "document/FileIo.h"
-#include "entry/ModuleState.h"
 
 namespace mirelle {
 namespace {
 
-Result WriteHeaderChunk(const HostCallBlock* callBlock,
-                        const Document& document) {
+Result WriteHeaderChunk(const CallFile& file, const Document& document) {
   const int32_t values[] = {format::TagHeader,      format::HeaderBodyLength,
                             format::CurrentVersion, document.width,
                             document.height,        format::HeaderFourthValue};
   for (int32_t value : values) {
-    if (const Result r = WriteInt32BE(callBlock, value); r != NoError) return r;
+    if (const Result r = file.WriteInt32BE(value); r != NoError) return r;
   }
   return NoError;
 }
 
-Result WriteInfoChunk(const HostCallBlock* callBlock,
-                      const Document& document) {
-  if (const Result r = WriteInt32BE(callBlock, format::TagInfo); r != NoError) {
+Result WriteInfoChunk(const CallFile& file, const Document& document) {
+  if (const Result r = file.WriteInt32BE(format::TagInfo); r != NoError) {
     return r;
   }
   const std::string text = PrintDescription(document);
   if (text.size() > size_t(INT32_MAX)) return WriteFailed;
   const int32_t length = int32_t(text.size());
-  if (const Result r = WriteInt32BE(callBlock, length); r != NoError) return r;
-  return WriteBytes(callBlock, length, text.data());
+  if (const Result r = file.WriteInt32BE(length); r != NoError) return r;
+  return file.WriteBytes(length, text.data());
 }
 
-Result WriteLayerChunk(const HostCallBlock* callBlock,
-                       const LayerRecord& layer) {
-  if (const Result r = WriteInt32BE(callBlock, format::TagLayer);
-      r != NoError) {
+Result WriteLayerChunk(const CallFile& file, const LayerRecord& layer) {
+  if (const Result r = file.WriteInt32BE(format::TagLayer); r != NoError) {
     return r;
   }
   // A captured layer always has a block; a missing one fails the write
   // after its tag and a length of 0.
   const int32_t length = layer.block != nullptr ? layer.blockSize : 0;
   if (length < 0) return WriteFailed;
-  if (const Result r = WriteInt32BE(callBlock, length); r != NoError) return r;
-  return WriteBytes(callBlock, length, layer.block);
+  if (const Result r = file.WriteInt32BE(length); r != NoError) return r;
+  return file.WriteBytes(length, layer.block);
 }
 
 }  // namespace
 
-Result WriteDocument() {
-  const HostCallBlock* callBlock = State().callBlock;
-  const Document* document = State().document;
-  if (document == nullptr) return WriteFailed;
-  if (!SetPositionFromStart(callBlock, 0)) return WriteFailed;
-  if (const Result r = WriteHeaderChunk(callBlock, *document); r != NoError) {
+Result WriteDocument(const CallFile& file, const Document& document) {
+  if (!file.SetPositionFromStart(0)) return WriteFailed;
+  if (const Result r = WriteHeaderChunk(file, document); r != NoError) {
     return r;
   }
-  if (const Result r = WriteInfoChunk(callBlock, *document); r != NoError) {
+  if (const Result r = WriteInfoChunk(file, document); r != NoError) {
     return r;
   }
-  for (const LayerRecord& layer : document->layers) {
-    if (const Result r = WriteLayerChunk(callBlock, layer); r != NoError) {
+  for (const LayerRecord& layer : document.layers) {
+    if (const Result r = WriteLayerChunk(file, layer); r != NoError) {
       return r;
     }
   }

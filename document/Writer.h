@@ -1,10 +1,12 @@
 #pragma once
 
-#include "entry/ResultCodes.h"
+#include "document/Document.h"
+#include "document/FileIo.h"
+#include "host/Protocol.h"
 
 namespace mirelle {
 
-// Writes State().document to the file of the current call block.
-Result WriteDocument();
+// Writes `document` to `file` from its start.
+Result WriteDocument(const CallFile& file, const Document& document);
 
 }  // namespace mirelle

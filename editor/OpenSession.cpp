@@ -7,24 +7,13 @@
 #include <utility>
 
 #include "editor/EditorFile.h"
+#include "host/Protocol.h"
 
 namespace mirelle::editor {
 namespace {
 
-enum Selector : int16_t {
-  ReadPrepare = 1,
-  ReadStart = 2,
-  ReadContinue = 3,
-  ReadFinish = 4,
-  CheckFile = 17,
-  ReadLayerStart = 35,
-  ReadLayerContinue = 36,
-  ReadLayerFinish = 37,
-};
-
 // A file the editor cannot open is reported as the file-system error
-// "file not found"; no selector has run.
-constexpr int16_t FileNotFound = -43;
+// "file not found" (FileNotFound); no selector has run.
 
 // The editor's own conversion of the module's zero-terminated UTF-16 name:
 // unpaired surrogates become U+FFFD.

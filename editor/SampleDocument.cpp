@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "host/Protocol.h"
+
 namespace mirelle::editor {
 namespace {
 
 constexpr int32_t SampleWidth = 2400;
 constexpr int32_t SampleHeight = 1000;
-
-constexpr uint32_t Key(const char (&text)[5]) {
-  return (uint32_t(uint8_t(text[0])) << 24) |
-         (uint32_t(uint8_t(text[1])) << 16) |
-         (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
-}
 
 // Fills one 8-bit RGBA layer (samples red, green, blue, transparency) from
 // `pixel(x, y, rgba)`.
@@ -40,17 +36,11 @@ uint8_t Ramp(int32_t value, int32_t range) {
 }  // namespace
 
 SaveImage SampleDocument() {
-  SaveImage image;
-  image.mode = 3;
-  image.depth = 8;
-  image.planes = 4;
-  image.transparencyPlane = 3;
-  image.width = SampleWidth;
-  image.height = SampleHeight;
+  SaveImage image = RgbaImage(SampleWidth, SampleHeight);
 
   // An opaque sky: blue at the top to a warm horizon.
   image.layers.push_back(MakeLayer("Hintergrund \xE2\x80\x93 Fond", 255,
-                                   Key("Nrml"), true,
+                                   FourCharCode("Nrml"), true,
                                    [](int32_t x, int32_t y, uint8_t* p) {
                                      const uint8_t t = Ramp(y, SampleHeight);
                                      p[0] = uint8_t(40 + t * 200 / 255);
@@ -62,7 +52,7 @@ SaveImage SampleDocument() {
 
   // Clouds: soft discs whose transparency falls off from their centres.
   image.layers.push_back(MakeLayer(
-      "Wolken \xE2\x98\x81", 200, Key("Scrn"), true,
+      "Wolken \xE2\x98\x81", 200, FourCharCode("Scrn"), true,
       [](int32_t x, int32_t y, uint8_t* p) {
         static const int32_t centres[][3] = {
             {400, 250, 180}, {1100, 180, 240}, {1900, 320, 200}};
@@ -82,7 +72,7 @@ SaveImage SampleDocument() {
       "\xC3\x89"
       "bauche \xC2\xAB"
       "Esquisse\xC2\xBB",
-      128, Key("Mltp"), true, [](int32_t x, int32_t y, uint8_t* p) {
+      128, FourCharCode("Mltp"), true, [](int32_t x, int32_t y, uint8_t* p) {
         const int32_t ridge =
             650 + int32_t((x % 600 < 300 ? x % 300 : 300 - x % 300) / 3);
         const bool ground = y >= ridge;
@@ -105,7 +95,7 @@ SaveImage SampleDocument() {
   image.layers.push_back(MakeLayer(
       "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\xAC\xE3\x82\xA4"
       "\xE3\x83\xA4\xE3\x83\xBC",
-      64, Key("Ovrl"), false, [](int32_t x, int32_t y, uint8_t* p) {
+      64, FourCharCode("Ovrl"), false, [](int32_t x, int32_t y, uint8_t* p) {
         const bool dark = ((x / 100) + (y / 100)) % 2 == 0;
         p[0] = p[1] = p[2] = dark ? 64 : 192;
         p[3] = 255;

@@ -6,28 +6,10 @@
 #include <memory>
 
 #include "editor/EditorFile.h"
+#include "host/Protocol.h"
 
 namespace mirelle::editor {
 namespace {
-
-// Selectors of the save side.
-enum : int16_t {
-  ValidatePrepare = 5,
-  ValidateStart = 6,
-  ValidateContinue = 7,
-  ValidateFinish = 8,
-  EstimatePrepare = 9,
-  EstimateStart = 10,
-  EstimateContinue = 11,
-  EstimateFinish = 12,
-  WritePrepare = 13,
-  WriteStart = 14,
-  WriteContinue = 15,
-  WriteFinish = 16,
-  WriteLayerStart = 38,
-  WriteLayerContinue = 39,
-  WriteLayerFinish = 40,
-};
 
 int64_t AreaBytes(const Rect32& r) {
   if (r.bottom <= r.top || r.right <= r.left) return 0;
@@ -183,6 +165,11 @@ class Session {
     }
     bool layersOk = true;
     for (size_t i = 0; i < m_image.layers.size(); ++i) {
+      if (m_options.prepareLayer && !m_options.prepareLayer(i)) {
+        m_outcome.preparationFailed = true;
+        layersOk = false;
+        break;
+      }
       if (!SendLayer(int32_t(i))) {
         layersOk = false;
         if (!m_options.continueAfterLayerFailure) break;
@@ -267,6 +254,19 @@ std::u16string Utf8ToUtf16Text(const std::string& text) {
     }
   }
   return out;
+}
+
+SaveImage RgbaImage(int32_t width, int32_t height,
+                    std::vector<SaveLayer> layers) {
+  SaveImage image;
+  image.mode = ModeRgb;
+  image.depth = 8;
+  image.planes = 4;
+  image.transparencyPlane = 3;
+  image.width = width;
+  image.height = height;
+  image.layers = std::move(layers);
+  return image;
 }
 
 void DescribeSaveImage(HostCallBlock& block, EditorHandle file,
@@ -426,7 +426,7 @@ SaveOutcome SaveImageFile(Editor& editor, const std::string& path,
   EditorFile file = EditorFile::CreateForWriting(path);
   if (!file.IsOpen()) {
     SaveOutcome outcome;
-    outcome.result = -36;  // the editor's I/O error: no file to write
+    outcome.result = IoFailed;  // the editor's I/O error: no file to write
     outcome.message = "cannot create " + path;
     return outcome;
   }

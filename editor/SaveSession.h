@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "editor/Editor.h"
+#include "host/Protocol.h"
 
 namespace mirelle::editor {
 
@@ -25,7 +27,7 @@ struct SaveLayer {
   std::string name = "Layer";  // UTF-8; handed over as UTF-16 layerName
   bool visible = true;
   uint8_t opacity = 255;
-  uint32_t blendKey = 0x4E726D6C;  // "Nrml"
+  uint32_t blendKey = NormalKey;
   bool skip = false;               // skipLayer
   bool skipEntry = false;          // the LayerEntry's skipEntry
   // width x height pixels, `planes` samples each, interleaved, samples of
@@ -39,7 +41,7 @@ struct SaveLayer {
 };
 
 struct SaveImage {
-  int16_t mode = 3;  // the editor's image mode number; 3 = RGB
+  int16_t mode = ModeRgb;  // the editor's image mode number
   int16_t depth = 8;
   int16_t planes = 4;
   int32_t transparencyPlane = 3;  // 0 = none
@@ -52,6 +54,13 @@ struct SaveImage {
   SaveChannel documentTransparency;
 };
 
+// The 8-bit RGB image description with a transparency plane (4 planes:
+// red, green, blue, transparency) of `width` x `height`, as the editor
+// describes a plain 8-bit RGB document: the one image the sample document,
+// the benchmark painting and most save tests are made of.
+SaveImage RgbaImage(int32_t width, int32_t height,
+                    std::vector<SaveLayer> layers = {});
+
 struct SaveOptions {
   bool validate = true;
   bool estimate = true;
@@ -60,6 +69,12 @@ struct SaveOptions {
   bool continueAfterLayerFailure = false;
   bool provideDocumentInfo = true;  // false: documentInfo stays null
   int32_t layerEntryCount = -1;     // entries in the list; -1 = one per layer
+  // Called with each layer's index before its requests go out, so that a
+  // caller holding the image (not const) can fill that layer's samples only
+  // then and release the previous layer's. False stops the sequence as a
+  // failing layer does (no more layers, no WriteContinue; WriteFinish goes
+  // out) and sets SaveOutcome::preparationFailed.
+  std::function<bool(size_t layerIndex)> prepareLayer;
 };
 
 struct SaveCall {
@@ -77,6 +92,7 @@ struct SaveOutcome {
   // Requests to fill pixelData, read a channel or resample that reached
   // outside a buffer or the image; the editor refused them.
   int exchangeFaults = 0;
+  bool preparationFailed = false;  // SaveOptions::prepareLayer answered false
 };
 
 SaveOutcome SaveImageTo(Editor& editor, EditorHandle file,

@@ -8,6 +8,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD /*reason*/,
                                LPVOID /*reserved*/) {
   // Whatever the reason of the call, the handle is the module's own.
   mirelle::platform::RememberModuleHandle(instance);
-  mirelle::State().moduleHandle = instance;
+  mirelle::LoadedModule().moduleHandle = instance;
   return TRUE;
 }

@@ -15,7 +15,6 @@
 namespace mirelle {
 namespace {
 
-constexpr int16_t ModeRgb = 3;
 constexpr int16_t BitsPerSample = 8;
 constexpr int16_t PlaneCount = 4;
 constexpr int32_t TransparencyPlane = 3;
@@ -24,7 +23,7 @@ constexpr int32_t BytesPerPixel = 4;
 // Copies the held profile into a new handle for the editor, which owns it
 // from then on.
 void HandProfileToEditor(ModuleState& state, HostCallBlock* block) {
-  const HandleSuite& handles = Handles();
+  const HandleSuite& handles = state.host.suites.Handles();
   EditorHandle handle = handles.newHandle(state.profileSize);
   block->iccProfileHandle = handle;
   if (handle == nullptr) return;
@@ -39,13 +38,13 @@ void HandProfileToEditor(ModuleState& state, HostCallBlock* block) {
 // The layer the editor asks for. An index outside the document (or no
 // document at all) never reaches outside the layer list: it is served as
 // an empty layer, fully transparent, unnamed, visible, opaque, "Nrml".
-const LayerRecord& RequestedLayer(const HostCallBlock* block) {
+const LayerRecord& RequestedLayer(const Document* document,
+                                  const HostCallBlock* block) {
   static const LayerRecord emptyLayer = [] {
     LayerRecord layer;
     layer.blendMode = int32_t(FourCharCode("Nrml"));
     return layer;
   }();
-  Document* document = State().document;
   if (document == nullptr) return emptyLayer;
   const LayerRecord* layer = LayerAt(*document, block->layerIndex);
   return layer != nullptr ? *layer : emptyLayer;
@@ -53,10 +52,11 @@ const LayerRecord& RequestedLayer(const HostCallBlock* block) {
 
 }  // namespace
 
-bool LoadProfileResource(const char* name, const char* extension) {
-  ModuleState& state = State();
+bool LoadProfileResource(ModuleState& state, const char* name,
+                         const char* extension) {
+  SuiteRegistry& suites = state.host.suites;
   if (state.profileData != nullptr) {
-    DisposeBuffer(state.profileData);
+    suites.DisposeBuffer(state.profileData);
     state.profileData = nullptr;
   }
   state.profileSize = 0;
@@ -70,7 +70,7 @@ bool LoadProfileResource(const char* name, const char* extension) {
   // Locked before the block is got, so that a failure leaves nothing held.
   const void* bytes = platform::LockResource(state.moduleHandle, resource);
   if (bytes == nullptr) return false;
-  void* block = AllocateBuffer(int32_t(size));
+  void* block = suites.AllocateBuffer(int32_t(size));
   if (block == nullptr) return false;
   std::memcpy(block, bytes, size);
   state.profileData = block;
@@ -78,15 +78,15 @@ bool LoadProfileResource(const char* name, const char* extension) {
   return true;
 }
 
-Result ReadStart() {
-  ModuleState& state = State();
+Result ReadStartHandler(ModuleState& state) {
   HostCallBlock* block = state.callBlock;
-  if (!CheckFileHeader()) {
-    RecordError("wrong file format");
+  const CallFile file = CallFile::Of(*block);
+  if (!CheckFileHeader(file, state.host.messages)) {
+    state.host.messages.Record("wrong file format");
     return BadFile;
   }
   // A missing profile is no failure: the image opens without one.
-  LoadProfileResource("sRGB_Color_Space_Profile", "icm");
+  LoadProfileResource(state, "sRGB_Color_Space_Profile", "icm");
   if (block->iccProfileWanted != 0 && state.profileData != nullptr &&
       state.profileSize > 0) {
     HandProfileToEditor(state, block);
@@ -95,7 +95,7 @@ Result ReadStart() {
   // A document left by a sequence that never finished is released first.
   ReleaseDocument(state);
   state.document = new Document();
-  const Result result = ReadDocument();
+  const Result result = ReadDocument(file, *state.document, state.host);
   if (result != NoError) return result;  // the document stays until ReadFinish
 
   const Document& document = *state.document;
@@ -113,8 +113,8 @@ Result ReadStart() {
   return NoError;
 }
 
-Result ReadLayerStart() {
-  HostCallBlock* block = State().callBlock;
+Result ReadLayerStartHandler(ModuleState& state) {
+  HostCallBlock* block = state.callBlock;
   // Each 4-byte pixel holds the editor's planes 3, 0, 1, 2: transparency,
   // red, green, blue.
   const int16_t planeMap[4] = {3, 0, 1, 2};
@@ -128,7 +128,7 @@ Result ReadLayerStart() {
   block->rowBytes =
       int32_t(uint32_t(block->imageWidth) * uint32_t(BytesPerPixel));
 
-  const LayerRecord& layer = RequestedLayer(block);
+  const LayerRecord& layer = RequestedLayer(state.document, block);
   // Clamped to 0..255 before truncation: a stored alpha outside 0..1 gives
   // an opaque or a transparent layer, not the low 8 bits of a larger number.
   block->layerOpacity = OpacityFromAlpha(layer.alpha);
@@ -138,37 +138,37 @@ Result ReadLayerStart() {
   return NoError;
 }
 
-Result ReadLayerContinue() {
-  HostCallBlock* block = State().callBlock;
+Result ReadLayerContinueHandler(ModuleState& state) {
+  HostCallBlock* block = state.callBlock;
   SetWholeImageArea(*block);
 
-  void* canvas = ExpandLayerToCanvas(RequestedLayer(block), block->imageWidth,
-                                     block->imageHeight);
+  void* canvas =
+      ExpandLayerToCanvas(state.host, RequestedLayer(state.document, block),
+                          block->imageWidth, block->imageHeight);
   if (canvas == nullptr) return BadFile;  // the message is recorded
   block->pixelData = canvas;              // released at ReadLayerFinish
   const int16_t status = block->pixelExchange();
   if (status != 0) {
-    RecordError("problem with advanceState");
+    state.host.messages.Record("problem with advanceState");
     return status;
   }
   return NoError;
 }
 
-Result ReadFinish() {
-  ModuleState& state = State();
+Result ReadFinishHandler(ModuleState& state) {
   ReleaseDocument(state);
   if (state.profileData != nullptr) {
-    DisposeBuffer(state.profileData);
+    state.host.suites.DisposeBuffer(state.profileData);
     state.profileData = nullptr;
   }
   state.profileSize = 0;
   return NoError;
 }
 
-Result LayerFinish() {
-  HostCallBlock* block = State().callBlock;
+Result LayerFinishHandler(ModuleState& state) {
+  HostCallBlock* block = state.callBlock;
   if (block->pixelData != nullptr) {
-    DisposeBuffer(block->pixelData);
+    state.host.suites.DisposeBuffer(block->pixelData);
     block->pixelData = nullptr;
   }
   return NoError;

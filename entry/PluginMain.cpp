@@ -11,86 +11,90 @@
 namespace mirelle {
 namespace {
 
-Result SetNoReserve() {
-  State().callBlock->memoryReserve = 0;
+Result SetNoReserve(ModuleState& state) {
+  state.callBlock->memoryReserve = 0;
   return NoError;
 }
 
-Result Nothing() { return NoError; }
+Result Nothing(ModuleState&) { return NoError; }
 
-Result CheckFile() { return CheckFileHeader() ? NoError : BadFile; }
-
-using Handler = Result (*)();
-
-// Index = selector; null = no handler (the result is left as the editor set it).
-constexpr Handler HandlerTable[41] = {
-    nullptr,          // 0 is answered before dispatch
-    SetNoReserve,     // 1 ReadPrepare
-    ReadStart,        // 2
-    Nothing,          // 3 ReadContinue
-    ReadFinish,       // 4
-    SetNoReserve,     // 5 ValidatePrepare
-    ValidateStart,    // 6
-    Nothing,          // 7 ValidateContinue
-    Nothing,          // 8 ValidateFinish
-    SetNoReserve,     // 9 EstimatePrepare
-    EstimateStart,    // 10
-    Nothing,          // 11 EstimateContinue
-    Nothing,          // 12 EstimateFinish
-    SetNoReserve,     // 13 WritePrepare
-    WriteStart,       // 14
-    Nothing,          // 15 WriteContinue
-    WriteFinish,      // 16
-    CheckFile,        // 17
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr,             // 18 to 34
-    ReadLayerStart,      // 35
-    ReadLayerContinue,   // 36
-    LayerFinish,         // 37 ReadLayerFinish
-    WriteLayerStart,     // 38
-    WriteLayerContinue,  // 39
-    LayerFinish,         // 40 WriteLayerFinish
+// One row per selector: its handler (null: no handler, the result is left
+// as the editor set it) and whether the request releases every held suite
+// afterwards (the requests that end a sequence).
+struct Dispatch {
+  Handler handler = nullptr;
+  bool releasesSuites = false;
 };
 
-bool ReleasesSuites(int16_t selector) {
-  return selector == 4 || selector == 8 || selector == 12 || selector == 16 ||
-         selector == 17;
-}
+struct DispatchTable {
+  Dispatch rows[SelectorCount];
+};
 
-void DeliverMessage(HostCallBlock* callBlock, int16_t* result) {
-  const std::string& text = State().errorText;
-  if (!text.empty() && callBlock->errorString != nullptr) {
+// Selectors without a row (0, 18 to 34) have no handler and release nothing.
+constexpr DispatchTable Dispatching = [] {
+  struct Row {
+    Selector selector;
+    Dispatch dispatch;
+  };
+  const Row rows[] = {
+      {ReadPrepare, {SetNoReserve, false}},
+      {ReadStart, {ReadStartHandler, false}},
+      {ReadContinue, {Nothing, false}},
+      {ReadFinish, {ReadFinishHandler, true}},
+      {ValidatePrepare, {SetNoReserve, false}},
+      {ValidateStart, {ValidateStartHandler, false}},
+      {ValidateContinue, {Nothing, false}},
+      {ValidateFinish, {Nothing, true}},
+      {EstimatePrepare, {SetNoReserve, false}},
+      {EstimateStart, {EstimateStartHandler, false}},
+      {EstimateContinue, {Nothing, false}},
+      {EstimateFinish, {Nothing, true}},
+      {WritePrepare, {SetNoReserve, false}},
+      {WriteStart, {WriteStartHandler, false}},
+      {WriteContinue, {Nothing, false}},
+      {WriteFinish, {WriteFinishHandler, true}},
+      {CheckFile, {CheckFileHandler, true}},
+      {ReadLayerStart, {ReadLayerStartHandler, false}},
+      {ReadLayerContinue, {ReadLayerContinueHandler, false}},
+      {ReadLayerFinish, {LayerFinishHandler, false}},
+      {WriteLayerStart, {WriteLayerStartHandler, false}},
+      {WriteLayerContinue, {WriteLayerContinueHandler, false}},
+      {WriteLayerFinish, {LayerFinishHandler, false}},
+  };
+  DispatchTable table{};
+  for (const Row& row : rows) table.rows[row.selector] = row.dispatch;
+  return table;
+}();
+
+void DeliverMessage(HostCallBlock* callBlock, const std::string& text) {
+  if (callBlock != nullptr && callBlock->errorString != nullptr) {
     // Only fixed messages of at most 43 bytes are ever recorded.
     const size_t length = text.size() < 255 ? text.size() : 255;
     callBlock->errorString[0] = uint8_t(length);
     std::memcpy(callBlock->errorString + 1, text.data(), length);
   }
-  if (!text.empty()) *result = ErrorTextSet;
 }
 
 }  // namespace
-}  // namespace mirelle
 
-MIRELLE_EXPORT void PluginMain(int16_t selector, mirelle::HostCallBlock* callBlock,
-                               intptr_t* /*data*/, int16_t* result) {
-  using namespace mirelle;
-  ModuleState& state = State();
-  state.errorText.clear();
-  if (selector == 0) {
-    *result = 0;
-    return;
-  }
-  state.callBlock = callBlock;
-  state.suiteAccess = callBlock->suiteAccess;
+Result CheckFileHandler(ModuleState& state) {
+  return CheckFileHeader(CallFile::Of(*state.callBlock), state.host.messages)
+             ? NoError
+             : BadFile;
+}
 
+void AnswerRequest(ModuleState& state, Handler handler, int16_t* result) {
+  MessageRecorder& messages = state.host.messages;
+  messages.Clear();
+  CurrentHostScope current(state.host);
   // An exception must not cross into the editor: a missing suite or an
   // exhausted heap ends the request with a result code instead.
   try {
-    if (selector >= 1 && selector <= 40 && HandlerTable[selector] != nullptr) {
-      *result = HandlerTable[selector]();
+    if (handler != nullptr) *result = handler(state);
+    if (!messages.Empty()) {
+      DeliverMessage(state.callBlock, messages.text);
+      *result = ErrorTextSet;
     }
-    DeliverMessage(callBlock, result);
   } catch (const SuiteFailure&) {
     *result = SuiteUnavailable;
   } catch (const std::bad_alloc&) {
@@ -98,10 +102,33 @@ MIRELLE_EXPORT void PluginMain(int16_t selector, mirelle::HostCallBlock* callBlo
   } catch (...) {
     *result = SuiteUnavailable;
   }
-  if (ReleasesSuites(selector)) {
+}
+
+}  // namespace mirelle
+
+MIRELLE_EXPORT void PluginMain(int16_t selector,
+                               mirelle::HostCallBlock* callBlock,
+                               intptr_t* /*data*/, int16_t* result) {
+  using namespace mirelle;
+  ModuleState& state = LoadedModule();
+  if (selector == SelectorAbout) {
+    state.host.messages.Clear();
+    *result = 0;
+    return;
+  }
+  state.callBlock = callBlock;
+  state.host.suites.access = callBlock->suiteAccess;
+
+  const bool known = selector >= 0 && selector < SelectorCount;
+  const Dispatch dispatch = known ? Dispatching.rows[selector] : Dispatch{};
+  AnswerRequest(state, dispatch.handler, result);
+  if (dispatch.releasesSuites) {
     try {
-      ReleaseAllSuites();
+      state.host.suites.ReleaseAll();
     } catch (...) {
     }
   }
+  // Delivered (or dropped with an exception): no message outlives its
+  // request.
+  state.host.messages.Clear();
 }

@@ -44,14 +44,13 @@ StoredSize LimitedSize(int32_t width, int32_t height) {
 
 }  // namespace
 
-Result WriteStart() {
-  ModuleState& state = State();
+Result WriteStartHandler(ModuleState& state) {
   HostCallBlock& block = *state.callBlock;
   // A document left by a sequence that never finished would leak, or be
   // written by the WriteFinish that follows a failed positioning.
   ReleaseDocument(state);
-  if (!SetPositionFromStart(&block, 0)) {
-    RecordError("cannot set file pos");
+  if (!CallFile::Of(block).SetPositionFromStart(0)) {
+    state.host.messages.Record("cannot set file pos");
     return WriteFailed;
   }
   state.document = new Document();
@@ -61,8 +60,8 @@ Result WriteStart() {
   return NoError;
 }
 
-Result WriteLayerStart() {
-  HostCallBlock& block = *State().callBlock;
+Result WriteLayerStartHandler(ModuleState& state) {
+  HostCallBlock& block = *state.callBlock;
   SetWholeImageArea(block);
   for (int16_t k = 0; k < 6; ++k) block.planeMap[k] = k;
 
@@ -78,16 +77,15 @@ Result WriteLayerStart() {
 
   // A byte count outside 32 bits is refused like a failed allocation,
   // without asking the editor for a wrapped size.
-  block.pixelData = AllocateBuffer64(total);
+  block.pixelData = state.host.suites.AllocateBuffer64(total);
   if (block.pixelData == nullptr) {
-    RecordError("not enough memory for layer data");
+    state.host.messages.Record("not enough memory for layer data");
     return OutOfMemory;
   }
   return NoError;
 }
 
-Result WriteLayerContinue() {
-  ModuleState& state = State();
+Result WriteLayerContinueHandler(ModuleState& state) {
   HostCallBlock& block = *state.callBlock;
   SetWholeImageArea(block);
   const LayerEntry* entry =
@@ -97,22 +95,21 @@ Result WriteLayerContinue() {
   }
   // No Document: WriteStart failed, and the layer has nowhere to go.
   if (state.document == nullptr) return WriteFailed;
-  uint8_t* pixels = ConvertLayerPixels();
+  uint8_t* pixels = ConvertLayerPixels(block, state.host);
   if (pixels == nullptr) return WriteFailed;
-  return CaptureLayer(pixels);
+  return CaptureLayer(block, *state.document, state.host, pixels);
 }
 
-Result WriteFinish() {
-  ModuleState& state = State();
+Result WriteFinishHandler(ModuleState& state) {
   if (state.document == nullptr) return NoError;
   Result result = NoError;
   try {
-    result = WriteDocument();
+    result = WriteDocument(CallFile::Of(*state.callBlock), *state.document);
   } catch (...) {
     ReleaseDocument(state);  // whatever the writer did, the Document ends here
     throw;
   }
-  if (result != NoError) RecordError("cannot save file");
+  if (result != NoError) state.host.messages.Record("cannot save file");
   ReleaseDocument(state);
   return result;
 }

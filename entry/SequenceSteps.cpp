@@ -17,7 +17,7 @@ void SetWholeImageArea(HostCallBlock& block) {
 
 void ReleaseDocument(ModuleState& state) {
   if (state.document == nullptr) return;
-  DestroyDocument(*state.document);
+  DestroyDocument(*state.document, state.host.suites);
   delete state.document;
   state.document = nullptr;
 }

@@ -6,21 +6,31 @@
 
 namespace mirelle {
 
-Result ValidateStart() {
-  HostCallBlock* block = State().callBlock;
+Result ValidateStartHandler(ModuleState& state) {
+  HostCallBlock* block = state.callBlock;
   block->pixelData = nullptr;
   switch (block->imageMode) {
-    case 0: case 2: case 7: case 8: case 10: case 11: case 12:
-    case 13: case 14: case 15: case 16: case 17:
-      RecordError("cannot convert color space");
+    case ModeBitmap:
+    case ModeIndexed:
+    case ModeMultichannel:
+    case ModeDuotone:
+    case ModeGray16:
+    case ModeRgb48:
+    case ModeLab48:
+    case ModeCmyk64:
+    case ModeDeepMultichannel:
+    case ModeDuotone16:
+    case ModeRgb96:
+    case ModeGray32:
+      state.host.messages.Record("cannot convert color space");
       return WriteFailed;
     default:
       return NoError;
   }
 }
 
-Result EstimateStart() {
-  HostCallBlock* block = State().callBlock;
+Result EstimateStartHandler(ModuleState& state) {
+  HostCallBlock* block = state.callBlock;
   block->pixelData = nullptr;
   // Saturates instead of wrapping: a wrapped 32-bit product could report a
   // negative or tiny size for a huge image.

@@ -13,12 +13,12 @@
 #include "editor/Editor.h"
 #include "editor/SaveSession.h"
 #include "entry/PluginMain.h"
-#include "entry/ResultCodes.h"
 #include "fuzz/support/Check.h"
 #include "fuzz/support/CheckedOpen.h"
 #include "fuzz/support/MemoryFile.h"
 #include "fuzz/support/ModuleMessages.h"
 #include "fuzz/support/SaveRecipe.h"
+#include "host/Protocol.h"
 
 using namespace mirelle;
 
@@ -164,8 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   editor::Editor editor(&CheckingEntry);
   editor.SetBufferLimit(int64_t(64) << 20);
   const editor::SaveImage image = fuzz::BuildImage(recipe, editor);
-  const uint32_t linearDodge = editor.StringToId("linearDodge");
-  const uint32_t blendSubtraction = editor.StringToId("blendSubtraction");
+  const uint32_t linearDodge = editor.StringToId(LinearDodgeName);
+  const uint32_t blendSubtraction = editor.StringToId(SubtractionName);
 
   fuzz::MemoryFile file;
   const int64_t requestsBefore = editor.BufferRequests();
@@ -223,7 +223,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::CheckedOpen open =
       fuzz::RunCheckedOpen(editor, saved.Handle(), openOptions);
   if (faulted) return 0;
-  if (outcome.failedSelector == 6) return 0;  // a mode the module refuses
+  if (outcome.failedSelector == ValidateStart)
+    return 0;  // a mode the module refuses
   int32_t storedWidth = 0;
   int32_t storedHeight = 0;
   fuzz::StoredSize(image.width, image.height, &storedWidth, &storedHeight);

@@ -3,7 +3,6 @@
 // the module), fuzz/corpus/fuzz_description (the INFO texts of those files)
 // and fuzz/corpus/fuzz_save (recipes of the documents the save tests use).
 // Run by `scripts/fuzz.sh --make-corpus`; the output is committed.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -243,18 +242,6 @@ int main(int argc, char** argv) {
 
   std::vector<std::pair<std::string, Bytes>> files = EdgeFiles();
   files.push_back({"sample", testing::SampleFileBytes()});
-  if (DIR* dir = opendir(MIRELLE_TEST_DATA)) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name.size() > 5 && name.substr(name.size() - 5) == ".mirl") {
-        Bytes bytes =
-            editor::ReadWholeFile(std::string(MIRELLE_TEST_DATA) + "/" + name);
-        if (bytes.size() <= 64 * 1024)
-          files.push_back({name.substr(0, name.size() - 5), bytes});
-      }
-    }
-    closedir(dir);
-  }
   // Files saved through the module from the save recipes without refusals.
   for (const auto& [name, recipe] : Recipes()) {
     Write(saveDir, name, fuzz::EncodeRecipe(recipe));

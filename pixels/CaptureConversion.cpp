@@ -6,14 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "entry/ModuleState.h"
-#include "host/SuiteHolder.h"
-#include "pixels/OwnedBuffer.h"
+#include "host/OwnedBuffer.h"
+#include "host/Protocol.h"
 
 namespace mirelle {
 namespace {
 
-constexpr int16_t RgbMode = 3;
 constexpr int32_t StoredSpace = ColorSpaceRgb;
 // convert8 takes its count as 16 bits: wider rows go in pieces of this size.
 constexpr int64_t MaxConvertCount = 65535;
@@ -32,11 +30,11 @@ struct ModeLayout {
 };
 
 constexpr ModeLayout ModeTable[] = {
-    {1, ColorSpaceGray, 3, 1},  // gray:      0, 0, 0, s0
-    {4, ColorSpaceCmyk, 0, 4},  // CMYK:      s0, s1, s2, s3
-    {5, ColorSpaceHsl, 1, 3},   // HSL:       0, s0, s1, s2
-    {6, ColorSpaceHsb, 1, 3},   // HSB:       0, s0, s1, s2
-    {9, ColorSpaceLab, 1, 3},   // Lab:       0, s0, s1, s2
+    {ModeGray, ColorSpaceGray, 3, 1},  // gray:      0, 0, 0, s0
+    {ModeCmyk, ColorSpaceCmyk, 0, 4},  // CMYK:      s0, s1, s2, s3
+    {ModeHsl, ColorSpaceHsl, 1, 3},    // HSL:       0, s0, s1, s2
+    {ModeHsb, ColorSpaceHsb, 1, 3},    // HSB:       0, s0, s1, s2
+    {ModeLab, ColorSpaceLab, 1, 3},    // Lab:       0, s0, s1, s2
 };
 
 // Modes outside the table place nothing and convert from the stored space.
@@ -84,20 +82,19 @@ void MultiplyTransparency(const uint8_t* channel, int64_t stride,
 
 }  // namespace
 
-uint8_t* ConvertTo8Bit() {
-  const HostCallBlock& block = *State().callBlock;
+uint8_t* ConvertTo8Bit(const HostCallBlock& block, Host& host) {
   const int32_t planes = block.planes;
   const int64_t samples = PixelCount(block) * planes;
-  OwnedBuffer out(AllocateBuffer64(samples));
+  OwnedBuffer out(host.suites, host.suites.AllocateBuffer64(samples));
   if (out.Get() == nullptr) {
-    RecordError("not enough memory for 8Bit data");
+    host.messages.Record("not enough memory for 8Bit data");
     return nullptr;
   }
   const auto* source = static_cast<const uint8_t*>(block.pixelData);
   if (samples == 0) return static_cast<uint8_t*>(out.Release());
   if (source == nullptr) {
     // No exchange buffer: WriteLayerStart did not get one.
-    RecordError("cannot convert to 8Bit");
+    host.messages.Record("cannot convert to 8Bit");
     return nullptr;
   }
   uint8_t* bytes = out.Bytes();
@@ -107,24 +104,24 @@ uint8_t* ConvertTo8Bit() {
       std::memcpy(bytes, source, size_t(samples));
       break;
     case 16: {
-      const ColorSpaceSuite& suite = ColorSpaces();
+      const ColorSpaceSuite& suite = host.suites.ColorSpaces();
       const auto* wide = reinterpret_cast<const uint16_t*>(source);
       for (int64_t p = 0; p < pixelCount; ++p) {
         if (suite.convert16To8(wide + p * planes, bytes + p * planes,
                                int16_t(planes)) != 0) {
-          RecordError("cannot convert to 8Bit");
+          host.messages.Record("cannot convert to 8Bit");
           return nullptr;
         }
       }
       break;
     }
     case 32: {
-      const ColorSpaceSuite& suite = ColorSpaces();
+      const ColorSpaceSuite& suite = host.suites.ColorSpaces();
       const auto* wide = reinterpret_cast<const float*>(source);
       for (int64_t p = 0; p < pixelCount; ++p) {
         if (suite.convert32To8(wide + p * planes, bytes + p * planes,
                                int16_t(planes)) != 0) {
-          RecordError("cannot convert to 8Bit");
+          host.messages.Record("cannot convert to 8Bit");
           return nullptr;
         }
       }
@@ -138,11 +135,11 @@ uint8_t* ConvertTo8Bit() {
   return static_cast<uint8_t*>(out.Release());
 }
 
-uint8_t* PackRgbPixels(const uint8_t* samples) {
-  const HostCallBlock& block = *State().callBlock;
+uint8_t* PackRgbPixels(const HostCallBlock& block, SuiteRegistry& suites,
+                       const uint8_t* samples) {
   if (!SamplesFit(block, 3)) return nullptr;
   const int64_t pixelCount = PixelCount(block);
-  OwnedBuffer out(AllocateBuffer64(pixelCount * 4));
+  OwnedBuffer out(suites, suites.AllocateBuffer64(pixelCount * 4));
   if (out.Get() == nullptr) return nullptr;
   const int32_t planes = block.planes;
   const int32_t transparency = block.transparencyPlane;
@@ -157,17 +154,17 @@ uint8_t* PackRgbPixels(const uint8_t* samples) {
   return static_cast<uint8_t*>(out.Release());
 }
 
-uint8_t* PackConvertedPixels(const uint8_t* samples) {
-  const HostCallBlock& block = *State().callBlock;
+uint8_t* PackConvertedPixels(const HostCallBlock& block, SuiteRegistry& suites,
+                             const uint8_t* samples) {
   const ModeLayout layout = LayoutOf(block.imageMode);
   if (!SamplesFit(block, layout.sampleCount)) return nullptr;
   const int64_t width = std::max<int32_t>(block.imageWidth, 0);
   const int64_t height = std::max<int32_t>(block.imageHeight, 0);
-  OwnedBuffer out(AllocateBuffer64(PixelCount(block) * 4));
+  OwnedBuffer out(suites, suites.AllocateBuffer64(PixelCount(block) * 4));
   if (out.Get() == nullptr) return nullptr;
   if (width == 0 || height == 0) return static_cast<uint8_t*>(out.Release());
 
-  const ColorSpaceSuite& suite = ColorSpaces();
+  const ColorSpaceSuite& suite = suites.ColorSpaces();
   const int32_t planes = block.planes;
   const int32_t transparency = block.transparencyPlane;
   // Bytes the mode table does not place stay 0.
@@ -195,9 +192,9 @@ uint8_t* PackConvertedPixels(const uint8_t* samples) {
   return static_cast<uint8_t*>(out.Release());
 }
 
-void ApplyChannel(const ChannelDescriptor* channel, uint8_t* pixels) {
+void ApplyChannel(const HostCallBlock& block, SuiteRegistry& suites,
+                  const ChannelDescriptor* channel, uint8_t* pixels) {
   if (channel == nullptr) return;
-  const HostCallBlock& block = *State().callBlock;
   const Rect32 bounds = channel->bounds;
   // The buffer covers rows 0 to bottom and columns 0 to right, so an area
   // that starts above or left of the image would not fit in it: such a
@@ -208,7 +205,8 @@ void ApplyChannel(const ChannelDescriptor* channel, uint8_t* pixels) {
   }
   const int64_t columns = bounds.right;
   if (columns > INT32_MAX / 8) return;  // rowBits would not fit
-  OwnedBuffer buffer(AllocateBuffer64(int64_t(bounds.bottom) * columns));
+  OwnedBuffer buffer(suites,
+                     suites.AllocateBuffer64(int64_t(bounds.bottom) * columns));
   if (buffer.Get() == nullptr) return;
   const ChannelPorts* ports = block.channelPorts;
   if (ports == nullptr || ports->readPixels == nullptr) return;
@@ -226,23 +224,25 @@ void ApplyChannel(const ChannelDescriptor* channel, uint8_t* pixels) {
   MultiplyTransparency(buffer.Bytes(), columns, bounds, block, pixels);
 }
 
-uint8_t* ConvertLayerPixels() {
-  const HostCallBlock& block = *State().callBlock;
-  OwnedBuffer samples(ConvertTo8Bit());
+uint8_t* ConvertLayerPixels(const HostCallBlock& block, Host& host) {
+  SuiteRegistry& suites = host.suites;
+  OwnedBuffer samples(suites, ConvertTo8Bit(block, host));
   if (samples.Get() == nullptr) return nullptr;
-  OwnedBuffer pixels(block.imageMode == RgbMode
-                         ? PackRgbPixels(samples.Bytes())
-                         : PackConvertedPixels(samples.Bytes()));
+  OwnedBuffer pixels(suites,
+                     block.imageMode == ModeRgb
+                         ? PackRgbPixels(block, suites, samples.Bytes())
+                         : PackConvertedPixels(block, suites, samples.Bytes()));
   samples.Reset();  // gone before the channels are read
   if (pixels.Get() == nullptr) {
-    RecordError("cannot convert layer data");
+    host.messages.Record("cannot convert layer data");
     return nullptr;
   }
 
   const DocumentInfo* info = block.documentInfo;
   const LayerEntry* entry = FindLayerEntry(info, block.layerIndex);
   // The mask first, then the transparency: each step truncates.
-  ApplyChannel(entry != nullptr ? entry->maskChannel : nullptr, pixels.Bytes());
+  ApplyChannel(block, suites, entry != nullptr ? entry->maskChannel : nullptr,
+               pixels.Bytes());
   const ChannelDescriptor* transparency = nullptr;
   if (info != nullptr) {
     transparency =
@@ -250,7 +250,7 @@ uint8_t* ConvertLayerPixels() {
             ? info->documentTransparency
             : (entry != nullptr ? entry->transparencyChannel : nullptr);
   }
-  ApplyChannel(transparency, pixels.Bytes());
+  ApplyChannel(block, suites, transparency, pixels.Bytes());
   return static_cast<uint8_t*>(pixels.Release());
 }
 

@@ -2,9 +2,7 @@
 // the module names, for every target pixel, the one source pixel it takes.
 #include "pixels/Downscale.h"
 
-#include "entry/ModuleState.h"
-#include "host/SuiteHolder.h"
-#include "pixels/OwnedBuffer.h"
+#include "host/OwnedBuffer.h"
 
 namespace mirelle {
 namespace {
@@ -44,7 +42,8 @@ void FillCoordinateTable(ResampleCoordinate* table, int32_t sourceWidth,
   }
 }
 
-uint8_t* DownscalePixels(const uint8_t* pixels, int32_t sourceWidth,
+uint8_t* DownscalePixels(SuiteRegistry& suites, const ResampleService* service,
+                         const uint8_t* pixels, int32_t sourceWidth,
                          int32_t sourceHeight, int32_t targetWidth,
                          int32_t targetHeight) {
   if (sourceWidth < 0 || sourceHeight < 0 || targetWidth < 0 ||
@@ -54,8 +53,8 @@ uint8_t* DownscalePixels(const uint8_t* pixels, int32_t sourceWidth,
     return nullptr;
   }
   const int64_t targetPixels = int64_t(targetWidth) * targetHeight;
-  OwnedBuffer target(AllocateBuffer64(targetPixels * 4));
-  OwnedBuffer table(AllocateBuffer64(targetPixels * 8));
+  OwnedBuffer target(suites, suites.AllocateBuffer64(targetPixels * 4));
+  OwnedBuffer table(suites, suites.AllocateBuffer64(targetPixels * 8));
   if (target.Get() == nullptr || table.Get() == nullptr) return nullptr;
 
   auto* entries = static_cast<ResampleCoordinate*>(table.Get());
@@ -65,7 +64,6 @@ uint8_t* DownscalePixels(const uint8_t* pixels, int32_t sourceWidth,
       MapOf(const_cast<uint8_t*>(pixels), sourceWidth, sourceHeight);
   PixelMap targetMap = MapOf(target.Get(), targetWidth, targetHeight);
 
-  const ResampleService* service = State().callBlock->resampleService;
   const bool resampled =
       service != nullptr && service->resamplePixels != nullptr &&
       service->resamplePixels(&source, &targetMap, &targetMap.area, entries,

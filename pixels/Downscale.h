@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "host/HostCallBlock.h"
+#include "host/SuiteRegistry.h"
 
 namespace mirelle {
 
@@ -10,8 +11,10 @@ namespace mirelle {
 void FillCoordinateTable(ResampleCoordinate* table, int32_t sourceWidth,
                          int32_t sourceHeight, int32_t targetWidth,
                          int32_t targetHeight);
-// A new target buffer of 4-byte pixels through the editor's resampling, or null.
-uint8_t* DownscalePixels(const uint8_t* pixels, int32_t sourceWidth,
+// A new target buffer of 4-byte pixels (from `suites`) through the editor's
+// resampling `service` (the call block's), or null.
+uint8_t* DownscalePixels(SuiteRegistry& suites, const ResampleService* service,
+                         const uint8_t* pixels, int32_t sourceWidth,
                          int32_t sourceHeight, int32_t targetWidth,
                          int32_t targetHeight);
 

@@ -6,9 +6,8 @@
 #include <cstring>
 
 #include "document/Description.h"
-#include "entry/ModuleState.h"
+#include "host/OwnedBuffer.h"
 #include "pixels/Downscale.h"
-#include "pixels/OwnedBuffer.h"
 #include "pixels/PixelBlock.h"
 
 namespace mirelle {
@@ -18,8 +17,8 @@ namespace {
 // of the canvas or more. Keeping only the stream's bytes is what lets a save
 // of many layers hold little more than their compressed blocks; when no
 // buffer of the stream's size comes, the larger one is kept.
-void* TrimmedBlock(OwnedBuffer& block, int32_t length) {
-  OwnedBuffer exact(AllocateBuffer(length));
+void* TrimmedBlock(SuiteRegistry& suites, OwnedBuffer& block, int32_t length) {
+  OwnedBuffer exact(suites, suites.AllocateBuffer(length));
   if (exact.Get() == nullptr) return block.Release();
   std::memcpy(exact.Get(), block.Get(), size_t(length));
   block.Reset();
@@ -28,37 +27,37 @@ void* TrimmedBlock(OwnedBuffer& block, int32_t length) {
 
 }  // namespace
 
-void SetFromEditorLayer(LayerRecord& record, void* block, int32_t blockSize) {
-  const HostCallBlock& callBlock = *State().callBlock;
+void SetFromEditorLayer(LayerRecord& record, const HostCallBlock& callBlock,
+                        SuiteRegistry& suites, void* block, int32_t blockSize) {
   record.block = block;
   record.blockSize = blockSize;
   // The editor names every layer it saves; without a name the record keeps
   // its default.
   if (callBlock.layerName != nullptr) {
-    record.name = Utf16ToUtf8(callBlock.layerName);
+    record.name = Utf16ToUtf8(suites, callBlock.layerName);
   }
   record.visible = callBlock.layerVisible != 0;
   record.alpha = float(callBlock.layerOpacity) / 255.0f;
   record.blendMode = BlendKeyToCode(callBlock.layerBlendKey);
 }
 
-Result CaptureLayer(uint8_t* pixelsIn) {
-  OwnedBuffer pixels(pixelsIn);
-  const HostCallBlock& callBlock = *State().callBlock;
-  Document* document = State().document;
-  if (document == nullptr) return WriteFailed;
-  const int32_t width = document->width;
-  const int32_t height = document->height;
+Result CaptureLayer(const HostCallBlock& callBlock, Document& document,
+                    Host& host, uint8_t* pixelsIn) {
+  SuiteRegistry& suites = host.suites;
+  OwnedBuffer pixels(suites, pixelsIn);
+  const int32_t width = document.width;
+  const int32_t height = document.height;
 
   // Sizes that differ in either direction go through the resampling; the
   // pixels only ever have the editor's size, so compressing them at another
   // size would read past them.
   if (callBlock.imageWidth != width || callBlock.imageHeight != height) {
-    uint8_t* scaled = DownscalePixels(pixels.Bytes(), callBlock.imageWidth,
+    uint8_t* scaled = DownscalePixels(suites, callBlock.resampleService,
+                                      pixels.Bytes(), callBlock.imageWidth,
                                       callBlock.imageHeight, width, height);
     pixels.Reset(scaled);  // the full-size pixels go whatever came back
     if (scaled == nullptr) {
-      RecordError("cannot downscale layer data");
+      host.messages.Record("cannot downscale layer data");
       return WriteFailed;
     }
   }
@@ -68,20 +67,21 @@ Result CaptureLayer(uint8_t* pixelsIn) {
   int32_t length = 0;
   int16_t code = -4;  // a size that does not fit is a refused buffer
   if (bytes >= 0 && bytes <= INT32_MAX) {
-    code = CompressBlock(pixels.Get(), int32_t(bytes), &blockSlot, &length);
+    code = CompressBlock(suites, pixels.Get(), int32_t(bytes), &blockSlot,
+                         &length);
   }
-  OwnedBuffer block(blockSlot);
+  OwnedBuffer block(suites, blockSlot);
   if (code != 0) {
-    RecordError("cannot compress layer data");
+    host.messages.Record("cannot compress layer data");
     return code;
   }
 
   pixels.Reset();  // the pixels are in the stream now
-  if (length < bytes) block.Reset(TrimmedBlock(block, length));
+  if (length < bytes) block.Reset(TrimmedBlock(suites, block, length));
 
   LayerRecord record;
-  SetFromEditorLayer(record, block.Get(), length);
-  AppendLayer(*document, record);
+  SetFromEditorLayer(record, callBlock, suites, block.Get(), length);
+  AppendLayer(document, record);
   block.Release();  // the Document's copy owns it now
   return NoError;
 }

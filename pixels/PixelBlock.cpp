@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "entry/ModuleState.h"
-#include "host/SuiteHolder.h"
-#include "pixels/OwnedBuffer.h"
+#include "host/OwnedBuffer.h"
 
 namespace mirelle {
 namespace {
@@ -49,9 +47,10 @@ int64_t NextCapacity(int64_t capacity, int64_t limit) {
   return std::min<int64_t>(next, INT32_MAX);
 }
 
-int16_t GrowUntilFits(ZlibPass pass, const void* input, int32_t inputLength,
-                      void** slot, int32_t* length, int64_t limit) {
-  DisposeBuffer(*slot);
+int16_t GrowUntilFits(SuiteRegistry& suites, ZlibPass pass, const void* input,
+                      int32_t inputLength, void** slot, int32_t* length,
+                      int64_t limit) {
+  suites.DisposeBuffer(*slot);
   *slot = nullptr;
   if (inputLength < 0 || (input == nullptr && inputLength > 0)) {
     *length = 0;
@@ -60,7 +59,7 @@ int16_t GrowUntilFits(ZlibPass pass, const void* input, int32_t inputLength,
   int64_t capacity = 2 * (int64_t(inputLength) / 2);
   if (capacity == 0) capacity = SmallestCapacity;
   for (;;) {
-    void* buffer = AllocateBuffer(int32_t(capacity));
+    void* buffer = suites.AllocateBuffer(int32_t(capacity));
     if (buffer == nullptr) {
       *length = int32_t(capacity);
       return NoBufferCode;
@@ -73,7 +72,7 @@ int16_t GrowUntilFits(ZlibPass pass, const void* input, int32_t inputLength,
       const int64_t next = NextCapacity(capacity, limit);
       if (next > capacity) {
         // Each attempt starts from nothing.
-        DisposeBuffer(buffer);
+        suites.DisposeBuffer(buffer);
         *slot = nullptr;
         capacity = next;
         continue;
@@ -98,8 +97,8 @@ Span Clip(int64_t start, int64_t extent, int64_t size) {
 
 // Expands the layer's block and copies the rows it holds completely,
 // clipped to the canvas. A block that cannot be expanded places nothing.
-void PlaceLayer(const LayerRecord& layer, uint8_t* canvas, int32_t canvasWidth,
-                int32_t canvasHeight) {
+void PlaceLayer(SuiteRegistry& suites, const LayerRecord& layer,
+                uint8_t* canvas, int32_t canvasWidth, int32_t canvasHeight) {
   if (layer.width <= 0 || layer.height <= 0) return;
   const Span columns = Clip(layer.x, layer.width, canvasWidth);
   const Span rows = Clip(layer.y, layer.height, canvasHeight);
@@ -112,10 +111,10 @@ void PlaceLayer(const LayerRecord& layer, uint8_t* canvas, int32_t canvasWidth,
       layer.height > INT64_MAX / rowBytes ? INT64_MAX : rowBytes * layer.height;
   void* expanded = nullptr;
   int32_t length = 0;
-  const int16_t code =
-      ExpandBlock(layer.block, layer.blockSize, &expanded, &length, needed);
+  const int16_t code = ExpandBlock(suites, layer.block, layer.blockSize,
+                                   &expanded, &length, needed);
   if (code != Z_OK) {
-    DisposeBuffer(expanded);
+    suites.DisposeBuffer(expanded);
     return;
   }
   const int64_t rowsHeld = length / rowBytes;
@@ -128,37 +127,38 @@ void PlaceLayer(const LayerRecord& layer, uint8_t* canvas, int32_t canvasWidth,
         source + (row - layer.y) * rowBytes + (columns.first - layer.x) * 4,
         copyBytes);
   }
-  DisposeBuffer(expanded);
+  suites.DisposeBuffer(expanded);
 }
 
 }  // namespace
 
-int16_t CompressBlock(const void* input, int32_t inputLength, void** blockSlot,
-                      int32_t* length) {
-  return GrowUntilFits(DeflatePass, input, inputLength, blockSlot, length, 0);
+int16_t CompressBlock(SuiteRegistry& suites, const void* input,
+                      int32_t inputLength, void** blockSlot, int32_t* length) {
+  return GrowUntilFits(suites, DeflatePass, input, inputLength, blockSlot,
+                       length, 0);
 }
 
-int16_t ExpandBlock(const void* block, int32_t blockSize, void** bufferSlot,
-                    int32_t* length, int64_t limit) {
-  return GrowUntilFits(InflatePass, block, blockSize, bufferSlot, length,
-                       limit);
+int16_t ExpandBlock(SuiteRegistry& suites, const void* block, int32_t blockSize,
+                    void** bufferSlot, int32_t* length, int64_t limit) {
+  return GrowUntilFits(suites, InflatePass, block, blockSize, bufferSlot,
+                       length, limit);
 }
 
-void* ExpandLayerToCanvas(const LayerRecord& layer, int32_t canvasWidth,
-                          int32_t canvasHeight) {
+void* ExpandLayerToCanvas(Host& host, const LayerRecord& layer,
+                          int32_t canvasWidth, int32_t canvasHeight) {
   // A negative side or a byte count outside the signed 32-bit range is
   // refused like a failed allocation, never asked for at a wrapped size.
   const int64_t canvasBytes = canvasWidth < 0 || canvasHeight < 0
                                   ? -1
                                   : int64_t(canvasWidth) * canvasHeight * 4;
-  OwnedBuffer canvas(AllocateBuffer64(canvasBytes));
+  OwnedBuffer canvas(host.suites, host.suites.AllocateBuffer64(canvasBytes));
   if (canvas.Get() == nullptr) {
-    RecordError("not enough memory for layer data");
+    host.messages.Record("not enough memory for layer data");
     return nullptr;
   }
   std::memset(canvas.Get(), 0, size_t(canvasBytes));
   if (layer.block != nullptr) {
-    PlaceLayer(layer, canvas.Bytes(), canvasWidth, canvasHeight);
+    PlaceLayer(host.suites, layer, canvas.Bytes(), canvasWidth, canvasHeight);
   }
   return canvas.Release();
 }

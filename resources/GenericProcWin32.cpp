@@ -1,7 +1,6 @@
 // The exported dialog procedure: places the dialog, hands its messages to
 // the DialogObject given as the creation parameter, and ends it on OK or
 // Cancel.
-#include "entry/ModuleState.h"
 #include "resources/DialogObject.h"
 #include "resources/GenericProc.h"
 
@@ -11,9 +10,22 @@
 static_assert(sizeof(mirelle::DialogObject) == 12, "DialogObject layout");
 #endif
 
+namespace {
+
+// The object of the dialog being driven (one at a time), from its
+// WM_INITDIALOG to its WM_DESTROY. Only the dialog procedure uses it, so it
+// lives here rather than in the entry point's ModuleState.
+struct DialogState {
+  mirelle::DialogObject* dialogObject = nullptr;
+};
+
+DialogState dialog;
+
+}  // namespace
+
 extern "C" INT_PTR CALLBACK GenericProc(HWND window, UINT message,
                                         WPARAM wParam, LPARAM lParam) {
-  mirelle::ModuleState& state = mirelle::State();
+  DialogState& state = dialog;
   switch (message) {
     case WM_DESTROY:
       // The object belongs to its creator: forget it, do not call it.

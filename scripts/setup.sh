@@ -2,9 +2,9 @@
 # Installs, only when missing, everything the build and the tests need:
 # native and mingw-w64 compilers, zlib, GoogleTest, Google Benchmark,
 # Wine (32-bit) and Xvfb, the mirelle tool's libraries (libpng; libspng for
-# its benchmark) and ImageMagick (its flatten test), plus Debian's TinyXML
-# source (every build compiles it, with our patch) and libpng source (for the
-# Windows build).
+# its benchmark; minizip for OpenRaster) and ImageMagick (its flatten test),
+# plus Debian's TinyXML source (every build compiles it, with our patch) and
+# libpng and minizip sources (for the Windows build).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -16,6 +16,7 @@ packages=(
   zlib1g-dev libz-mingw-w64-dev
   patch googletest libgtest-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libpng-dev libspng-dev imagemagick
+  libminizip-dev pkg-config
   wine wine32:i386 xvfb xauth locales
 )
 
@@ -97,6 +98,23 @@ if [[ ! -f "$third/libpng/png.c" ]]; then
   fi
   rm -rf "$third/libpng"
   cp -r "$src" "$third/libpng"
+  rm -rf "$tmp"
+fi
+# Debian's minizip source, with Debian's patches applied, for the Windows
+# build of the mirelle tool (Debian has no mingw minizip): the very version
+# of the native libminizip-dev, so that both builds run the same code.
+if [[ ! -f "$third/minizip/unzip.c" ]]; then
+  mkdir -p "$third"
+  version="$(dpkg-query -W -f='${Version}' libminizip-dev)"
+  tmp="$(mktemp -d)"
+  (cd "$tmp" && apt-get source -qq "minizip=$version" >/dev/null 2>&1) || true
+  src="$(find "$tmp" -maxdepth 1 -type d -name 'minizip-*' | head -n1)"
+  if [[ -z "$src" || ! -f "$src/unzip.c" ]]; then
+    echo "setup: cannot fetch Debian's minizip source $version" >&2
+    exit 1
+  fi
+  rm -rf "$third/minizip"
+  cp -r "$src" "$third/minizip"
   rm -rf "$tmp"
 fi
 # A locale with a decimal comma, for the tests that keep the description's

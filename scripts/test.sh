@@ -26,9 +26,7 @@ wineserver -w 2>/dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 xvfb-run -a ctest --test-dir build/windows --output-on-failure --timeout 900
 
-if [[ -d fuzz && -f fuzz/CMakeLists.txt ]]; then
-  echo "== fuzz (short runs on the committed corpora)"
-  bash scripts/build.sh fuzz
-  bash scripts/fuzz.sh "${MIRELLE_FUZZ_SECONDS:-60}"  # all targets at once
-fi
+echo "== fuzz (short runs on the committed corpora)"
+bash scripts/build.sh fuzz
+bash scripts/fuzz.sh "${MIRELLE_FUZZ_SECONDS:-60}"  # all targets at once
 echo "== all tests passed"

@@ -3,21 +3,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "entry/ResultCodes.h"
 #include "fuzz/support/Check.h"
 #include "fuzz/support/ModuleMessages.h"
+#include "host/Protocol.h"
 
 namespace mirelle::fuzz {
 namespace {
-
-constexpr int16_t CheckFile = 17;
-constexpr int16_t ReadPrepare = 1;
-constexpr int16_t ReadStart = 2;
-constexpr int16_t ReadContinue = 3;
-constexpr int16_t ReadFinish = 4;
-constexpr int16_t ReadLayerStart = 35;
-constexpr int16_t ReadLayerContinue = 36;
-constexpr int16_t ReadLayerFinish = 37;
 
 // width x height x 4 for sides of up to 2^31 - 1, saturated instead of
 // overflowing 64 bits (an image can declare that much; its canvas is then

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/Protocol.h"
+
 namespace mirelle::fuzz {
 namespace {
 
@@ -35,24 +37,18 @@ const char* const namePieces[] = {
     "\xff" /* ill-formed */,
 };
 
-constexpr uint32_t Key(const char (&text)[5]) {
-  return (uint32_t(uint8_t(text[0])) << 24) |
-         (uint32_t(uint8_t(text[1])) << 16) |
-         (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
-}
+// The blend table, code by code (host/Protocol.h); codes 5 and 8 are the
+// editor's identifiers.
+constexpr const uint32_t (&fixedKeys)[BlendCodeCount] = FixedBlendKeys;
 
-// The blend table, code by code; codes 5 and 8 are the editor's identifiers.
-const uint32_t fixedKeys[9] = {Key("Nrml"), Key("Drkn"), Key("Mltp"),
-                               Key("Lghn"), Key("Scrn"), 0,
-                               Key("Ovrl"), Key("Dfrn"), 0};
-
-const int16_t modes[9] = {3, 3, 3, 3, 1, 4, 5, 6, 9};
+const int16_t modes[9] = {ModeRgb,  ModeRgb, ModeRgb, ModeRgb, ModeGray,
+                          ModeCmyk, ModeHsl, ModeHsb, ModeLab};
 
 int ColourPlanes(int16_t mode) {
   switch (mode) {
-    case 1:
+    case ModeGray:
       return 1;
-    case 4:
+    case ModeCmyk:
       return 4;
     default:
       return 3;
@@ -214,8 +210,8 @@ editor::SaveImage BuildImage(const SaveRecipe& r, editor::Editor& editor) {
     image.documentTransparency =
         BuildChannel(r.documentTransparency, image.width, image.height);
   }
-  const uint32_t linearDodge = editor.StringToId("linearDodge");
-  const uint32_t blendSubtraction = editor.StringToId("blendSubtraction");
+  const uint32_t linearDodge = editor.StringToId(LinearDodgeName);
+  const uint32_t blendSubtraction = editor.StringToId(SubtractionName);
   for (const LayerRecipe& l : r.layers) {
     editor::SaveLayer layer;
     layer.name = LayerName(l);
@@ -226,7 +222,7 @@ editor::SaveImage BuildImage(const SaveRecipe& r, editor::Editor& editor) {
                        : l.blend == 8 ? blendSubtraction
                                       : fixedKeys[l.blend];
     } else {
-      layer.blendKey = l.blend == 9 ? Key("norm") : l.customKey;
+      layer.blendKey = l.blend == 9 ? FourCharCode("norm") : l.customKey;
     }
     layer.skip = l.skip == 0;
     layer.skipEntry = l.skipEntry == 0;

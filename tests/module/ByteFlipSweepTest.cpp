@@ -20,18 +20,13 @@
 #include "editor/EditorFile.h"
 #include "editor/OpenSession.h"
 #include "editor/SaveSession.h"
+#include "host/Protocol.h"
 #include "tests/module/SaveImages.h"
 
 namespace mirelle::editor {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-constexpr int16_t ReadFailed = -19;
-constexpr int16_t WriteFailed = -20;
-constexpr int16_t OutOfMemory = -108;
-constexpr int16_t BadFile = -30501;
-constexpr int16_t ErrorTextSet = -30904;
 
 constexpr int32_t Width = 3;
 constexpr int32_t Height = 2;
@@ -117,7 +112,7 @@ class ByteFlipSweepTest : public ::testing::Test {
                                {testing::RgbaLayer(Width, Height, 40, "A"),
                                 testing::RgbaLayer(Width, Height, 90, "B")});
     image.layers[1].opacity = 128;
-    image.layers[1].blendKey = testing::Key("Mltp");
+    image.layers[1].blendKey = FourCharCode("Mltp");
     SaveOutcome outcome;
     file = SaveImageBytes(editor, image, &outcome);
     EXPECT_EQ(outcome.result, 0) << outcome.message;
@@ -181,13 +176,13 @@ TEST_F(ByteFlipSweepTest, EverySingleByteChange) {
       switch (part) {
         case Part::Magic:
           EXPECT_EQ(opened.result, BadFile) << what;
-          EXPECT_EQ(opened.failedSelector, 17) << what;
+          EXPECT_EQ(opened.failedSelector, CheckFile) << what;
           EXPECT_EQ(opened.message, "") << what;
           break;
         case Part::Version:
           if (BigEndian(bytes, 8) > 1) {
             EXPECT_EQ(opened.result, ErrorTextSet) << what;
-            EXPECT_EQ(opened.failedSelector, 17) << what;
+            EXPECT_EQ(opened.failedSelector, CheckFile) << what;
             EXPECT_EQ(opened.message, "file is a newer version") << what;
             break;
           }
@@ -228,7 +223,7 @@ TEST_F(ByteFlipSweepTest, EverySingleByteChange) {
           EXPECT_TRUE(opened.result == 0 || opened.result == ErrorTextSet)
               << what << ": " << opened.result;
           if (opened.result == ErrorTextSet) {
-            EXPECT_EQ(opened.failedSelector, 2) << what;
+            EXPECT_EQ(opened.failedSelector, ReadStart) << what;
             EXPECT_TRUE(descriptionMessages.count(opened.message))
                 << what << ": " << opened.message;
           }

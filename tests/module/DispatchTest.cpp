@@ -6,6 +6,7 @@
 
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
+#include "host/Protocol.h"
 
 namespace mirelle::editor {
 namespace {
@@ -14,7 +15,7 @@ class DispatchTest : public ::testing::Test {
  protected:
   DispatchTest() : editor(LoadModule()) {}
   ~DispatchTest() override {
-    editor.Call(8);  // releases whatever a case left held
+    editor.Call(ValidateFinish);  // releases whatever a case left held
     EXPECT_EQ(editor.SuitesHeld(), 0);
     EXPECT_EQ(editor.LiveBuffers(), 0);
   }
@@ -42,21 +43,21 @@ TEST_F(DispatchTest, SelectorTable) {
   // Selectors whose handlers need no sequence around them; the open and save
   // sequences have their own tests.
   const SelectorCase cases[] = {
-      {1, 0},        {3, 0},          {4, 0},
-      {5, 0},        {6, 0},          {7, 0},
-      {8, 0},        {9, 0},          {10, 0},
-      {11, 0},       {12, 0},         {13, 0},
-      {15, 0},       {16, 0},         {17, 0},
-      {37, 0},       {40, 0},         {18, kPreset},
-      {19, kPreset}, {20, kPreset},   {25, kPreset},
-      {33, kPreset}, {34, kPreset},   {41, kPreset},
-      {42, kPreset}, {1000, kPreset}, {32767, kPreset},
-      {-1, kPreset}, {-3, kPreset},   {-32768, kPreset},
+      {ReadPrepare, 0},      {ReadContinue, 0},     {ReadFinish, 0},
+      {ValidatePrepare, 0},  {ValidateStart, 0},    {ValidateContinue, 0},
+      {ValidateFinish, 0},   {EstimatePrepare, 0},  {EstimateStart, 0},
+      {EstimateContinue, 0}, {EstimateFinish, 0},   {WritePrepare, 0},
+      {WriteContinue, 0},    {WriteFinish, 0},      {CheckFile, 0},
+      {ReadLayerFinish, 0},  {WriteLayerFinish, 0}, {18, kPreset},
+      {19, kPreset},         {20, kPreset},         {25, kPreset},
+      {33, kPreset},         {34, kPreset},         {41, kPreset},
+      {42, kPreset},         {1000, kPreset},       {32767, kPreset},
+      {-1, kPreset},         {-3, kPreset},         {-32768, kPreset},
   };
   EditorFile file = EditorFile::FromBytes(goodHeader);
   for (const SelectorCase& c : cases) {
     editor.Block().fileHandle = file.Handle();
-    editor.Block().imageMode = 3;
+    editor.Block().imageMode = ModeRgb;
     editor.Block().pixelData = nullptr;
     EXPECT_EQ(editor.Call(c.selector, kPreset), c.expected) << c.selector;
     EXPECT_EQ(editor.LastMessage(), "") << c.selector;
@@ -65,10 +66,10 @@ TEST_F(DispatchTest, SelectorTable) {
 }
 
 TEST_F(DispatchTest, SelectorZeroAnswersZeroEvenAfterAMessage) {
-  editor.Block().imageMode = 2;
-  ASSERT_EQ(editor.Call(6), -30904);
+  editor.Block().imageMode = ModeIndexed;
+  ASSERT_EQ(editor.Call(ValidateStart), ErrorTextSet);
   editor.Block().errorString[1] = 'Q';
-  EXPECT_EQ(editor.Call(0, 77), 0);
+  EXPECT_EQ(editor.Call(SelectorAbout, 77), 0);
   EXPECT_EQ(editor.LastMessage(), "");
   EXPECT_EQ(editor.Block().errorString[1], 'Q');  // untouched
 }
@@ -87,7 +88,7 @@ TEST_F(DispatchTest, BothLayerFinishSelectorsReturnThePixelBuffer) {
 
 TEST_F(DispatchTest, LayerFinishWithoutABufferAsksNothing) {
   editor.Block().pixelData = nullptr;
-  EXPECT_EQ(editor.Call(37), 0);
+  EXPECT_EQ(editor.Call(ReadLayerFinish), 0);
   EXPECT_EQ(editor.SuitesHeld(), 0);  // the buffer suite was not needed
   EXPECT_EQ(editor.SeenFaults().nullDisposals, 0);
 }
@@ -114,19 +115,19 @@ TEST_F(DispatchTest, CallBlockFieldsSitAtTheirByteOffsets) {
   put32(832, 0x12345678);
   put32(16, 0);
   put32(20, 0);
-  ASSERT_EQ(editor.Call(10), 0);
+  ASSERT_EQ(editor.Call(EstimateStart), 0);
   EXPECT_EQ(get32(16), 40000u);
   EXPECT_EQ(get32(20), 40000u);
   EXPECT_EQ(get32(832), 0u);
   // A Prepare selector: memoryReserve at 12.
   put32(12, 999);
-  ASSERT_EQ(editor.Call(9), 0);
+  ASSERT_EQ(editor.Call(EstimatePrepare), 0);
   EXPECT_EQ(get32(12), 0u);
   // ValidateStart: imageMode, an i16 at 44; the message goes to the buffer
   // whose address is at 1024.
   raw[44] = 2;
   raw[45] = 0;
-  ASSERT_EQ(editor.Call(6), -30904);
+  ASSERT_EQ(editor.Call(ValidateStart), ErrorTextSet);
   const auto* message =
       reinterpret_cast<const uint8_t*>(uintptr_t(get32(1024)));
   EXPECT_EQ(message[0], 26);
@@ -134,16 +135,16 @@ TEST_F(DispatchTest, CallBlockFieldsSitAtTheirByteOffsets) {
   GivePixelBuffer();
   const uint32_t access = get32(1032);
   put32(1032, 0);
-  EXPECT_EQ(editor.Call(37), -30900);
+  EXPECT_EQ(editor.Call(ReadLayerFinish), SuiteUnavailable);
   put32(1032, access);
-  EXPECT_EQ(editor.Call(37), 0);
+  EXPECT_EQ(editor.Call(ReadLayerFinish), 0);
 #endif
 }
 
 TEST_F(DispatchTest, ModuleLoads) { ASSERT_NE(LoadModule(), nullptr); }
 
 TEST_F(DispatchTest, SelectorZeroAnswersZero) {
-  EXPECT_EQ(editor.Call(0, 77), 0);
+  EXPECT_EQ(editor.Call(SelectorAbout, 77), 0);
 }
 
 TEST_F(DispatchTest, SelectorsWithoutHandlerLeaveTheResult) {
@@ -173,11 +174,11 @@ TEST_F(DispatchTest, ValidateRefusesModesItCannotConvert) {
                             {17, false}, {18, true}, {-1, true}};
   for (const ModeCase& c : cases) {
     editor.Block().imageMode = c.mode;
-    const int16_t result = editor.Call(6);
+    const int16_t result = editor.Call(ValidateStart);
     if (c.accepted) {
       EXPECT_EQ(result, 0) << c.mode;
     } else {
-      EXPECT_EQ(result, -30904) << c.mode;
+      EXPECT_EQ(result, ErrorTextSet) << c.mode;
       EXPECT_EQ(editor.LastMessage(), "cannot convert color space");
     }
   }
@@ -188,7 +189,7 @@ TEST_F(DispatchTest, EstimateIsLayersTimesAreaTimesFour) {
   editor.Block().imageWidth = 100;
   editor.Block().imageHeight = 50;
   editor.Block().pixelData = &editor;
-  EXPECT_EQ(editor.Call(10), 0);
+  EXPECT_EQ(editor.Call(EstimateStart), 0);
   EXPECT_EQ(editor.Block().minDataBytes, 40000);
   EXPECT_EQ(editor.Block().maxDataBytes, 40000);
   EXPECT_EQ(editor.Block().pixelData, nullptr);
@@ -225,7 +226,7 @@ TEST_F(DispatchTest, EstimateCases) {
     editor.Block().imageHeight = c.height;
     editor.Block().minDataBytes = -7;
     editor.Block().maxDataBytes = -7;
-    EXPECT_EQ(editor.Call(10, kPreset), 0);
+    EXPECT_EQ(editor.Call(EstimateStart, kPreset), 0);
     EXPECT_EQ(editor.Block().minDataBytes, c.bytes)
         << c.layers << " x " << c.width << " x " << c.height;
     EXPECT_EQ(editor.Block().maxDataBytes, c.bytes);
@@ -236,7 +237,7 @@ TEST_F(DispatchTest, EstimateSaturatesInsteadOfWrapping) {
   editor.Block().layerIndex = 10;
   editor.Block().imageWidth = 30000;
   editor.Block().imageHeight = 30000;
-  EXPECT_EQ(editor.Call(10), 0);
+  EXPECT_EQ(editor.Call(EstimateStart), 0);
   EXPECT_EQ(editor.Block().minDataBytes, INT32_MAX);
 }
 

@@ -9,13 +9,11 @@
 
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
+#include "host/Protocol.h"
 
 namespace mirelle::editor {
 namespace {
 
-constexpr int16_t ErrorTextSet = -30904;
-constexpr int16_t BadFile = -30501;
-constexpr int16_t SuiteUnavailable = -30900;
 constexpr uint8_t Sentinel = 0xA5;
 
 const std::string bufferName = "Velder Buffer Suite for Plug-ins";
@@ -29,7 +27,7 @@ class MessageProtocolTest : public ::testing::Test {
     editor.WithoutSuiteAccess(false);
     editor.FailSuite(bufferName, 0);
     editor.Block().pixelData = nullptr;
-    editor.Call(8);
+    editor.Call(ValidateFinish);
     EXPECT_EQ(editor.SuitesHeld(), 0);
     EXPECT_EQ(editor.LiveBuffers(), 0);
   }
@@ -42,16 +40,16 @@ class MessageProtocolTest : public ::testing::Test {
   int16_t CheckFile(const Bytes& bytes) {
     EditorFile file = EditorFile::FromBytes(bytes);
     editor.Block().fileHandle = file.Handle();
-    return editor.Call(17, 1);
+    return editor.Call(mirelle::CheckFile, 1);
   }
 
   Editor editor;
 };
 
 TEST_F(MessageProtocolTest, AMessageIsALengthByteAndTheTextWithoutTerminator) {
-  editor.Block().imageMode = 2;
+  editor.Block().imageMode = ModeIndexed;
   MarkErrorString();
-  EXPECT_EQ(editor.Call(6, 55), ErrorTextSet);
+  EXPECT_EQ(editor.Call(ValidateStart, 55), ErrorTextSet);
   const uint8_t* out = editor.Block().errorString;
   const std::string text = "cannot convert color space";
   ASSERT_EQ(out[0], 26);
@@ -60,24 +58,24 @@ TEST_F(MessageProtocolTest, AMessageIsALengthByteAndTheTextWithoutTerminator) {
 }
 
 TEST_F(MessageProtocolTest, TheNextCallCarriesNoMessage) {
-  editor.Block().imageMode = 2;
-  ASSERT_EQ(editor.Call(6), ErrorTextSet);
+  editor.Block().imageMode = ModeIndexed;
+  ASSERT_EQ(editor.Call(ValidateStart), ErrorTextSet);
   MarkErrorString();
   for (int16_t selector : {7, 25, 41}) {
     editor.Call(selector, 3);
     EXPECT_EQ(editor.Block().errorString[0], 0) << selector;
     EXPECT_EQ(editor.Block().errorString[1], Sentinel) << selector;
   }
-  editor.Block().imageMode = 3;
-  EXPECT_EQ(editor.Call(6, 3), 0);
+  editor.Block().imageMode = ModeRgb;
+  EXPECT_EQ(editor.Call(ValidateStart, 3), 0);
   EXPECT_EQ(editor.LastMessage(), "");
 }
 
 TEST_F(MessageProtocolTest, WithoutAnErrorBufferTheResultStillSaysSo) {
   uint8_t* buffer = editor.Block().errorString;
   editor.Block().errorString = nullptr;
-  editor.Block().imageMode = 2;
-  EXPECT_EQ(editor.Call(6), ErrorTextSet);
+  editor.Block().imageMode = ModeIndexed;
+  EXPECT_EQ(editor.Call(ValidateStart), ErrorTextSet);
   EXPECT_FALSE(editor.LastCallThrew());
   editor.Block().errorString = buffer;
 }
@@ -125,7 +123,7 @@ TEST_F(MessageProtocolTest, CheckFileOnAClosedHandleIsBadFile) {
   EditorFile file = EditorFile::FromBytes({'K', 'N', 'V', 'S'});
   file.Close();
   editor.Block().fileHandle = file.Handle();
-  EXPECT_EQ(editor.Call(17), BadFile);
+  EXPECT_EQ(editor.Call(mirelle::CheckFile), BadFile);
   EXPECT_EQ(editor.LastMessage(), "");
 }
 
@@ -144,7 +142,7 @@ TEST_F(MessageProtocolTest, AMissingSuiteEndsTheCallWithAResultNotACrash) {
       {"the editor refuses with a negative status", false, -2},
   };
   for (const MissingSuite& c : cases) {
-    editor.Call(8);  // the module holds no suite
+    editor.Call(ValidateFinish);  // the module holds no suite
     int32_t size = 32;
     editor.Block().pixelData = editor.AllocateBuffer(&size, size);
     editor.WithoutSuiteAccess(c.noAccess);
@@ -160,7 +158,7 @@ TEST_F(MessageProtocolTest, AMissingSuiteEndsTheCallWithAResultNotACrash) {
     // Once the suite is there again the buffer goes back.
     editor.WithoutSuiteAccess(false);
     editor.FailSuite(bufferName, 0);
-    EXPECT_EQ(editor.Call(40), 0) << c.what;
+    EXPECT_EQ(editor.Call(WriteLayerFinish), 0) << c.what;
     EXPECT_EQ(editor.LiveBuffers(), 0) << c.what;
   }
 }
@@ -169,12 +167,13 @@ TEST_F(MessageProtocolTest, AfterAMissingSuiteTheModuleWorksOn) {
   int32_t size = 8;
   editor.Block().pixelData = editor.AllocateBuffer(&size, size);
   editor.WithoutSuiteAccess(true);
-  ASSERT_EQ(editor.Call(37), SuiteUnavailable);
-  EXPECT_EQ(editor.Call(8), 0);  // finishing without access: nothing to release
+  ASSERT_EQ(editor.Call(ReadLayerFinish), SuiteUnavailable);
+  EXPECT_EQ(editor.Call(ValidateFinish),
+            0);  // finishing without access: nothing to release
   editor.WithoutSuiteAccess(false);
-  EXPECT_EQ(editor.Call(37), 0);
-  editor.Block().imageMode = 2;
-  EXPECT_EQ(editor.Call(6), ErrorTextSet);
+  EXPECT_EQ(editor.Call(ReadLayerFinish), 0);
+  editor.Block().imageMode = ModeIndexed;
+  EXPECT_EQ(editor.Call(ValidateStart), ErrorTextSet);
   EXPECT_EQ(editor.LastMessage(), "cannot convert color space");
   EXPECT_EQ(CheckFile({'K', 'N', 'V', 'S', 0, 0, 0, 16, 0, 0, 0, 1}), 0);
 }

@@ -10,6 +10,7 @@
 
 #include "editor/Editor.h"
 #include "editor/OpenSession.h"
+#include "host/Protocol.h"
 #include "tests/support/MirelleFileBuilder.h"
 
 namespace mirelle::editor {
@@ -20,10 +21,6 @@ using testing::ImageXml;
 using testing::MirelleFileBuilder;
 using testing::PatternPixels;
 using testing::Zlib;
-
-constexpr int16_t ErrorTextSet = -30904;
-constexpr int16_t BadFile = -30501;
-constexpr int16_t ReadFailed = -19;
 
 constexpr int32_t Width = 12;
 constexpr int32_t Height = 9;
@@ -93,7 +90,7 @@ TEST_F(OpenSweepTest, EveryPrefixOfTheFile) {
     // Complete chunks read so far decide the outcome.
     if (length < 12) {  // not a Mirelle file: the check fails silently
       EXPECT_EQ(image.result, BadFile) << what;
-      EXPECT_EQ(image.failedSelector, 17) << what;
+      EXPECT_EQ(image.failedSelector, CheckFile) << what;
       EXPECT_EQ(image.message, "") << what;
       continue;
     }
@@ -104,7 +101,7 @@ TEST_F(OpenSweepTest, EveryPrefixOfTheFile) {
     const bool inThumbnailBody = length >= file.layer1End + 8;
     if (!atChunkEnd && !inThumbnailBody) {
       EXPECT_EQ(image.result, ReadFailed) << what;
-      EXPECT_EQ(image.failedSelector, 2) << what;
+      EXPECT_EQ(image.failedSelector, ReadStart) << what;
       EXPECT_EQ(image.message, "") << what;
       continue;
     }
@@ -186,15 +183,15 @@ TEST_F(OpenSweepTest, EveryBufferRequestRefusedInTurn) {
     };
     switch (refused) {
       case Text:
-        expectFailure(2, "not enough memory for xml data");
+        expectFailure(ReadStart, "not enough memory for xml data");
         continue;
       case Block0:
       case Block1:
-        expectFailure(2, "not enough memory for compressed layer data");
+        expectFailure(ReadStart, "not enough memory for compressed layer data");
         continue;
       case Canvas0:
       case Canvas1:
-        expectFailure(36, "not enough memory for layer data");
+        expectFailure(ReadLayerContinue, "not enough memory for layer data");
         continue;
       default:
         break;
@@ -226,7 +223,7 @@ TEST_F(OpenSweepTest, EveryByteFlipped) {
       "not enough memory for compressed layer data",
       "not enough memory for layer data"};
   const std::set<int16_t> results = {0,       ReadFailed,   -20,
-                                     BadFile, ErrorTextSet, -108};
+                                     BadFile, ErrorTextSet, OutOfMemory};
   for (size_t at = 0; at < file.bytes.size(); ++at) {
     for (uint8_t mask : {uint8_t(0x01), uint8_t(0x80), uint8_t(0xFF)}) {
       Bytes bytes = file.bytes;

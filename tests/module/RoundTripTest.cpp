@@ -11,6 +11,7 @@
 #include "editor/OpenSession.h"
 #include "editor/SampleDocument.h"
 #include "editor/SaveSession.h"
+#include "host/Protocol.h"
 #include "tests/module/SaveImages.h"
 #include "tests/module/SavedFileCheck.h"
 
@@ -18,7 +19,6 @@ namespace mirelle::editor {
 namespace {
 
 using testing::CheckedFile;
-using testing::Key;
 using testing::ReadSavedFile;
 using testing::RgbaImage;
 using testing::RgbaLayer;
@@ -128,10 +128,15 @@ TEST_F(RoundTripTest, EveryOpacityComesBack) {
 }
 
 TEST_F(RoundTripTest, EveryBlendModeComesBack) {
-  const uint32_t keys[] = {
-      Key("Nrml"), Key("Drkn"), Key("Mltp"),
-      Key("Lghn"), Key("Scrn"), editor.StringToId("linearDodge"),
-      Key("Ovrl"), Key("Dfrn"), editor.StringToId("blendSubtraction")};
+  const uint32_t keys[] = {FourCharCode("Nrml"),
+                           FourCharCode("Drkn"),
+                           FourCharCode("Mltp"),
+                           FourCharCode("Lghn"),
+                           FourCharCode("Scrn"),
+                           editor.StringToId(LinearDodgeName),
+                           FourCharCode("Ovrl"),
+                           FourCharCode("Dfrn"),
+                           editor.StringToId(SubtractionName)};
   std::vector<SaveLayer> layers;
   for (uint32_t key : keys) {
     SaveLayer layer = RgbaLayer(3, 1, 1);
@@ -140,7 +145,7 @@ TEST_F(RoundTripTest, EveryBlendModeComesBack) {
   }
   // A key the table does not hold is stored as normal.
   SaveLayer unknown = RgbaLayer(3, 1, 1);
-  unknown.blendKey = Key("Hue ");
+  unknown.blendKey = FourCharCode("Hue ");
   layers.push_back(unknown);
 
   CheckedFile file;
@@ -151,7 +156,7 @@ TEST_F(RoundTripTest, EveryBlendModeComesBack) {
     EXPECT_EQ(opened.layers[code].blendKey, keys[code]) << code;
   }
   EXPECT_EQ(file.layers[9].blendmode, "0");
-  EXPECT_EQ(opened.layers[9].blendKey, Key("Nrml"));
+  EXPECT_EQ(opened.layers[9].blendKey, FourCharCode("Nrml"));
 }
 
 TEST_F(RoundTripTest, LargerImagesComeBackAtTheirStoredSize) {

@@ -7,14 +7,9 @@
 #include <vector>
 
 #include "editor/SaveSession.h"
+#include "host/Protocol.h"
 
 namespace mirelle::testing {
-
-constexpr uint32_t Key(const char (&text)[5]) {
-  return (uint32_t(uint8_t(text[0])) << 24) |
-         (uint32_t(uint8_t(text[1])) << 16) |
-         (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
-}
 
 // Samples red, green, blue, transparency: (x, y, seed, x + y + seed).
 inline editor::SaveLayer RgbaLayer(int32_t width, int32_t height, uint8_t seed,
@@ -31,18 +26,8 @@ inline editor::SaveLayer RgbaLayer(int32_t width, int32_t height, uint8_t seed,
   return layer;
 }
 
-inline editor::SaveImage RgbaImage(int32_t width, int32_t height,
-                                   std::vector<editor::SaveLayer> layers) {
-  editor::SaveImage image;
-  image.mode = 3;
-  image.depth = 8;
-  image.planes = 4;
-  image.transparencyPlane = 3;
-  image.width = width;
-  image.height = height;
-  image.layers = std::move(layers);
-  return image;
-}
+// The editor's 8-bit RGB description (editor/SaveSession.h).
+using editor::RgbaImage;
 
 // The stored pixel (transparency, red, green, blue) of an RGBA sample set.
 inline std::vector<uint8_t> StoredPixels(const editor::SaveLayer& layer) {

@@ -11,6 +11,7 @@
 #include "editor/Editor.h"
 #include "editor/OpenSession.h"
 #include "editor/SaveSession.h"
+#include "host/Protocol.h"
 #include "tests/module/SaveImages.h"
 #include "tests/module/SavedFileCheck.h"
 
@@ -48,7 +49,7 @@ SaveImage DownscaledWithChannels() {
 // 16-bit CMYK without transparency: reductions and colour conversion.
 SaveImage Cmyk16() {
   SaveImage image;
-  image.mode = 4;
+  image.mode = ModeCmyk;
   image.depth = 16;
   image.planes = 4;
   image.transparencyPlane = 0;
@@ -105,7 +106,8 @@ TEST_P(SaveSweepTest, EveryBufferRequestCanFail) {
       const Bytes bytes = SaveImageBytes(editor, sweep.image, &outcome);
       ++seen[outcome.message];
       EXPECT_EQ(SaveMessages.count(outcome.message), 1u) << outcome.message;
-      EXPECT_NE(outcome.result, -30900);  // no exception reached the entry
+      EXPECT_NE(outcome.result,
+                SuiteUnavailable);  // no exception reached the entry
       EXPECT_EQ(outcome.exchangeFaults, 0);
       EXPECT_EQ(editor.LiveBuffers(), 0);
       EXPECT_EQ(editor.SuitesHeld(), 0);
@@ -152,14 +154,14 @@ TEST(SaveSweep, ALayerThatFailsIsLeftOutWhileTheOthersAreStored) {
     const Bytes bytes = SaveImageBytes(editor, image, &outcome, options);
     std::vector<const SaveCall*> continues;
     for (const SaveCall& call : outcome.calls) {
-      if (call.selector == 39) continues.push_back(&call);
+      if (call.selector == WriteLayerContinue) continues.push_back(&call);
     }
     if (continues.size() != 3 || continues[0]->result != 0 ||
         continues[1]->message != "cannot compress layer data" ||
         continues[2]->result != 0) {
       continue;
     }
-    EXPECT_EQ(continues[1]->result, -30904);
+    EXPECT_EQ(continues[1]->result, ErrorTextSet);
     CheckedFile file;
     ASSERT_TRUE(ReadSavedFile(bytes, file));
     ASSERT_EQ(file.layers.size(), 2u);

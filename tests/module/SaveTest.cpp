@@ -13,6 +13,7 @@
 #include "editor/EditorFile.h"
 #include "editor/OpenSession.h"
 #include "editor/SaveSession.h"
+#include "host/Protocol.h"
 #include "tests/module/SaveImages.h"
 #include "tests/module/SavedFileCheck.h"
 
@@ -25,8 +26,6 @@ using testing::RgbaImage;
 using testing::RgbaLayer;
 using Bytes = std::vector<uint8_t>;
 
-constexpr int16_t ErrorTextSet = -30904;
-constexpr int16_t SuiteUnavailable = -30900;
 const char* const ColorSpaceSuite = "Velder ColorSpace Suite for Plug-ins";
 const char* const ActionControlSuite = "3eb7c480-8797-11d1-8da7-00c04fd5f7ee";
 
@@ -39,6 +38,15 @@ class SaveTest : public ::testing::Test {
     EXPECT_EQ(editor.SeenFaults().foreignDisposals, 0);
     EXPECT_EQ(editor.SeenFaults().nullDisposals, 0);
     EXPECT_EQ(editor.SeenFaults().releasesUnheld, 0);
+  }
+
+  // The call block describes a `width` x `height` 8-bit RGB image in
+  // `file`, without document records or an exchange buffer.
+  void SetImage(EditorHandle file, int32_t width, int32_t height) {
+    HostCallBlock& block = editor.Block();
+    DescribeSaveImage(block, file, RgbaImage(width, height));
+    block.documentInfo = nullptr;
+    block.pixelData = nullptr;
   }
 
   Bytes Save(const SaveImage& image, SaveOutcome& outcome,
@@ -132,14 +140,14 @@ TEST_F(SaveTest, WriteLayerStartDescribesTheBufferToFill) {
                  << c.depth << "-bit, " << c.planes << " planes, " << c.width);
     HostCallBlock& b = editor.Block();
     b.fileHandle = file.Handle();
-    b.imageMode = 3;
+    b.imageMode = ModeRgb;
     b.depth = c.depth;
     b.planes = c.planes;
     b.imageWidth = c.width;
     b.imageHeight = c.height;
-    ASSERT_EQ(editor.Call(13), 0);
-    ASSERT_EQ(editor.Call(14), 0);
-    ASSERT_EQ(editor.Call(38), 0);
+    ASSERT_EQ(editor.Call(WritePrepare), 0);
+    ASSERT_EQ(editor.Call(WriteStart), 0);
+    ASSERT_EQ(editor.Call(WriteLayerStart), 0);
     EXPECT_EQ(b.colBytes, c.colBytes);
     EXPECT_EQ(b.planeBytes, c.planeBytes);
     EXPECT_EQ(b.rowBytes, c.colBytes * c.width);
@@ -154,9 +162,9 @@ TEST_F(SaveTest, WriteLayerStartDescribesTheBufferToFill) {
     EXPECT_EQ(b.rect32Right, c.width);
     EXPECT_EQ(editor.BufferSize(b.pixelData),
               int64_t(c.colBytes) * c.width * c.height);
-    EXPECT_EQ(editor.Call(40), 0);
+    EXPECT_EQ(editor.Call(WriteLayerFinish), 0);
     EXPECT_EQ(b.pixelData, nullptr);
-    EXPECT_EQ(editor.Call(16), 0);
+    EXPECT_EQ(editor.Call(WriteFinish), 0);
   }
   file.Close();
   std::remove(path.c_str());
@@ -176,7 +184,7 @@ struct FailureCase {
 
 SaveImage Cmyk(int32_t w, int32_t h, int16_t depth) {
   SaveImage image;
-  image.mode = 4;
+  image.mode = ModeCmyk;
   image.depth = depth;
   image.planes = 4;
   image.transparencyPlane = 0;
@@ -196,23 +204,23 @@ SaveImage WithMode(SaveImage image, int16_t mode) {
 TEST_F(SaveTest, EveryFailureReportsItsMessageAndCode) {
   const FailureCase cases[] = {
       {"mode the module cannot convert",
-       WithMode(RgbaImage(4, 4, {RgbaLayer(4, 4, 1)}), 2), nullptr, 6,
-       ErrorTextSet, "cannot convert color space"},
+       WithMode(RgbaImage(4, 4, {RgbaLayer(4, 4, 1)}), ModeIndexed), nullptr,
+       ValidateStart, ErrorTextSet, "cannot convert color space"},
       {"no memory for the layer", RgbaImage(40, 40, {RgbaLayer(40, 40, 1)}),
-       [](Editor& e) { e.SetBufferLimit(1000); }, 38, ErrorTextSet,
+       [](Editor& e) { e.SetBufferLimit(1000); }, WriteLayerStart, ErrorTextSet,
        "not enough memory for layer data"},
       {"layer buffer granted smaller",
        RgbaImage(40, 40, {RgbaLayer(40, 40, 1)}),
-       [](Editor& e) { e.ShrinkBufferRequest(1); }, 38, ErrorTextSet,
-       "not enough memory for layer data"},
+       [](Editor& e) { e.ShrinkBufferRequest(1); }, WriteLayerStart,
+       ErrorTextSet, "not enough memory for layer data"},
       {"no memory for the 8-bit samples", RgbaImage(4, 4, {RgbaLayer(4, 4, 1)}),
-       [](Editor& e) { e.RefuseBufferRequest(2); }, 39, ErrorTextSet,
-       "not enough memory for 8Bit data"},
+       [](Editor& e) { e.RefuseBufferRequest(2); }, WriteLayerContinue,
+       ErrorTextSet, "not enough memory for 8Bit data"},
       {"reduction to 8 bits fails", Cmyk(3, 3, 16),
-       [](Editor& e) { e.convertStatus = 4; }, 39, ErrorTextSet,
+       [](Editor& e) { e.convertStatus = 4; }, WriteLayerContinue, ErrorTextSet,
        "cannot convert to 8Bit"},
       {"colour conversion fails", Cmyk(3, 3, 8),
-       [](Editor& e) { e.convertStatus = 4; }, 39, ErrorTextSet,
+       [](Editor& e) { e.convertStatus = 4; }, WriteLayerContinue, ErrorTextSet,
        "cannot convert layer data"},
       {"downscaling fails", RgbaImage(1700, 2, {RgbaLayer(1700, 2, 1)}),
        [](Editor& e) {
@@ -220,16 +228,16 @@ TEST_F(SaveTest, EveryFailureReportsItsMessageAndCode) {
                                  const ResampleCoordinate*,
                                  int32_t) -> int16_t { return 12; };
        },
-       39, ErrorTextSet, "cannot downscale layer data"},
+       WriteLayerContinue, ErrorTextSet, "cannot downscale layer data"},
       {"no resample service", RgbaImage(1700, 2, {RgbaLayer(1700, 2, 1)}),
-       [](Editor& e) { e.Block().resampleService = nullptr; }, 39, ErrorTextSet,
-       "cannot downscale layer data"},
+       [](Editor& e) { e.Block().resampleService = nullptr; },
+       WriteLayerContinue, ErrorTextSet, "cannot downscale layer data"},
       {"colour-space suite missing", Cmyk(3, 3, 8),
-       [](Editor& e) { e.FailSuite(ColorSpaceSuite, 5); }, 39, SuiteUnavailable,
-       ""},
-      {"action-control suite missing", RgbaImage(4, 4, {RgbaLayer(4, 4, 1)}),
-       [](Editor& e) { e.FailSuite(ActionControlSuite, 5); }, 39,
+       [](Editor& e) { e.FailSuite(ColorSpaceSuite, 5); }, WriteLayerContinue,
        SuiteUnavailable, ""},
+      {"action-control suite missing", RgbaImage(4, 4, {RgbaLayer(4, 4, 1)}),
+       [](Editor& e) { e.FailSuite(ActionControlSuite, 5); },
+       WriteLayerContinue, SuiteUnavailable, ""},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -243,7 +251,7 @@ TEST_F(SaveTest, EveryFailureReportsItsMessageAndCode) {
     EXPECT_EQ(outcome.exchangeFaults, 0);
     EXPECT_EQ(fresh.LiveBuffers(), 0);
     EXPECT_EQ(fresh.SuitesHeld(), 0);
-    if (c.selector == 6) {
+    if (c.selector == ValidateStart) {
       EXPECT_TRUE(bytes.empty());  // refused before anything was written
     } else {
       // The write still finishes: a file without the failed layer.
@@ -272,7 +280,7 @@ TEST_F(SaveTest, ProductsThatOverflowAreRefusedWithoutAskingTheEditor) {
     image.transparencyPlane = 0;
     SaveOutcome outcome;
     SaveImageBytes(fresh, image, &outcome);
-    EXPECT_EQ(outcome.failedSelector, 38);
+    EXPECT_EQ(outcome.failedSelector, WriteLayerStart);
     EXPECT_EQ(outcome.result, ErrorTextSet);
     EXPECT_EQ(outcome.message, "not enough memory for layer data");
     EXPECT_EQ(fresh.BufferRequests(), 0);
@@ -283,12 +291,12 @@ TEST_F(SaveTest, ProductsThatOverflowAreRefusedWithoutAskingTheEditor) {
 TEST_F(SaveTest, AFileThatCannotBePositionedWritesNothing) {
   SaveOutcome outcome = SaveImageTo(editor, EditorFile::Invalid(),
                                     RgbaImage(4, 4, {RgbaLayer(4, 4, 1)}));
-  EXPECT_EQ(outcome.failedSelector, 14);
+  EXPECT_EQ(outcome.failedSelector, WriteStart);
   EXPECT_EQ(outcome.result, ErrorTextSet);
   EXPECT_EQ(outcome.message, "cannot set file pos");
   // WriteFinish after the failed WriteStart answers NoError.
   ASSERT_FALSE(outcome.calls.empty());
-  EXPECT_EQ(outcome.calls.back().selector, 16);
+  EXPECT_EQ(outcome.calls.back().selector, WriteFinish);
   EXPECT_EQ(outcome.calls.back().result, 0);
 }
 
@@ -296,7 +304,7 @@ TEST_F(SaveTest, AFileThatCannotBeWrittenFailsAtWriteFinish) {
   EditorFile readOnly = EditorFile::FromBytes({1, 2, 3});
   SaveOutcome outcome = SaveImageTo(editor, readOnly.Handle(),
                                     RgbaImage(4, 4, {RgbaLayer(4, 4, 1)}));
-  EXPECT_EQ(outcome.failedSelector, 16);
+  EXPECT_EQ(outcome.failedSelector, WriteFinish);
   EXPECT_EQ(outcome.result, ErrorTextSet);
   EXPECT_EQ(outcome.message, "cannot save file");
 }
@@ -471,6 +479,54 @@ TEST_F(SaveTest, EveryAdmittedModeIsStoredAsRgb) {
             << "pixel " << p;
       }
     }
+  }
+}
+
+// ---- after a WriteStart that could not position the file
+// ---------------------------------------------------------------------------
+// Nothing of an earlier, unfinished sequence is written, and layer requests
+// answer as they would with a document.
+
+TEST_F(SaveTest, AFailedWriteStartLeavesNoEarlierDocumentToWrite) {
+  // A save that got as far as WriteStart and was never finished.
+  EditorFile earlier = EditorFile::FromBytes({});
+  SetImage(earlier.Handle(), 4, 4);
+  ASSERT_EQ(editor.Call(WritePrepare), 0);
+  ASSERT_EQ(editor.Call(WriteStart), 0);
+
+  SaveOutcome outcome = SaveImageTo(editor, EditorFile::Invalid(),
+                                    RgbaImage(4, 4, {RgbaLayer(4, 4, 1)}));
+  EXPECT_EQ(outcome.failedSelector, WriteStart);
+  EXPECT_EQ(outcome.result, ErrorTextSet);
+  EXPECT_EQ(outcome.message, "cannot set file pos");
+  ASSERT_FALSE(outcome.calls.empty());
+  EXPECT_EQ(outcome.calls.back().selector, WriteFinish);
+  EXPECT_EQ(outcome.calls.back().result, 0);
+  EXPECT_EQ(outcome.calls.back().message, "");
+}
+
+TEST_F(SaveTest, LayerRequestsAfterAFailedWriteStart) {
+  struct Case {
+    uint8_t skipLayer;
+    int16_t continueResult;
+  };
+  // A skipped layer stores nothing whether or not there is a document; a
+  // layer to store has nowhere to go.
+  const Case cases[] = {{1, 0}, {0, WriteFailed}};
+  for (const Case& c : cases) {
+    SetImage(EditorFile::Invalid(), 4, 4);
+    ASSERT_EQ(editor.Call(WritePrepare), 0);
+    ASSERT_EQ(editor.Call(WriteStart), ErrorTextSet);
+    HostCallBlock& block = editor.Block();
+    block.layerIndex = 0;
+    block.skipLayer = c.skipLayer;
+    EXPECT_EQ(editor.Call(WriteLayerStart), 0);
+    EXPECT_EQ(editor.Call(WriteLayerContinue), c.continueResult)
+        << "skipLayer " << int(c.skipLayer);
+    EXPECT_EQ(editor.LastMessage(), "");
+    EXPECT_EQ(editor.Call(WriteLayerFinish), 0);
+    EXPECT_EQ(editor.Call(WriteFinish), 0);
+    block.skipLayer = 0;
   }
 }
 

@@ -13,12 +13,11 @@
 #include "editor/Editor.h"
 #include "editor/OpenSession.h"
 #include "editor/SaveSession.h"
+#include "host/Protocol.h"
 #include "tests/module/SaveImages.h"
 
 namespace mirelle::editor {
 namespace {
-
-constexpr int16_t SuiteUnavailable = -30900;
 
 const std::string BufferSuite = "Velder Buffer Suite for Plug-ins";
 const std::string HandleSuite = "Velder Handle Suite for Plug-ins";
@@ -81,7 +80,7 @@ std::vector<uint8_t> TwoLayerFile(Editor& editor) {
   SaveImage image = testing::RgbaImage(4, 3,
                                        {testing::RgbaLayer(4, 3, 1, "Ground"),
                                         testing::RgbaLayer(4, 3, 2, "Top")});
-  image.layers[1].blendKey = testing::Key("Scrn");
+  image.layers[1].blendKey = FourCharCode("Scrn");
   SaveOutcome outcome;
   std::vector<uint8_t> bytes = SaveImageBytes(editor, image, &outcome);
   EXPECT_EQ(outcome.result, 0) << outcome.message;
@@ -136,7 +135,7 @@ std::vector<SaveCase> SaveCases() {
 
   // 16-bit CMYK: the colour-space suite for the reduction and conversion.
   SaveImage cmyk;
-  cmyk.mode = 4;
+  cmyk.mode = ModeCmyk;
   cmyk.depth = 16;
   cmyk.planes = 5;
   cmyk.transparencyPlane = 4;
@@ -144,7 +143,7 @@ std::vector<SaveCase> SaveCases() {
   cmyk.height = 2;
   SaveLayer layer;
   layer.name = "Ink";
-  layer.blendKey = testing::Key("Mltp");
+  layer.blendKey = FourCharCode("Mltp");
   layer.samples.assign(size_t(3 * 2 * 5 * 2), 0x40);
   cmyk.layers.push_back(layer);
   cases.push_back(

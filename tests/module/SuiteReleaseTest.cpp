@@ -7,6 +7,7 @@
 
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
+#include "host/Protocol.h"
 
 namespace mirelle::editor {
 namespace {
@@ -20,11 +21,11 @@ class SuiteReleaseTest : public ::testing::Test {
         file(EditorFile::FromBytes(
             {'K', 'N', 'V', 'S', 0, 0, 0, 16, 0, 0, 0, 1})) {
     editor.Block().fileHandle = file.Handle();
-    editor.Block().imageMode = 3;
+    editor.Block().imageMode = ModeRgb;
   }
   ~SuiteReleaseTest() override {
     editor.WithoutSuiteAccess(false);
-    editor.Call(8);
+    editor.Call(ValidateFinish);
     EXPECT_EQ(editor.SuitesHeld(), 0);
     EXPECT_EQ(editor.LiveBuffers(), 0);
     EXPECT_EQ(editor.SeenFaults().releasesUnheld, 0);
@@ -35,7 +36,7 @@ class SuiteReleaseTest : public ::testing::Test {
   void MakeTheModuleHoldTheBufferSuite() {
     int32_t size = 16;
     editor.Block().pixelData = editor.AllocateBuffer(&size, size);
-    ASSERT_EQ(editor.Call(37), 0);
+    ASSERT_EQ(editor.Call(ReadLayerFinish), 0);
     ASSERT_EQ(editor.HeldSuites().count(bufferName), 1u);
   }
 
@@ -63,7 +64,7 @@ TEST_F(SuiteReleaseTest, OnlyTheFinishingSelectorsRelease) {
     editor.Call(c.selector);
     EXPECT_EQ(editor.SuitesHeld() == 0, c.releases) << c.selector;
     EXPECT_EQ(editor.ReleaseLog().size(), c.releases ? 1u : 0u) << c.selector;
-    editor.Call(8);
+    editor.Call(ValidateFinish);
   }
 }
 
@@ -71,15 +72,15 @@ TEST_F(SuiteReleaseTest, ASuiteIsAcquiredOncePerSequence) {
   for (int i = 0; i < 3; ++i) MakeTheModuleHoldTheBufferSuite();
   EXPECT_EQ(editor.HeldSuites().at(bufferName), 1);
   editor.ClearReleaseLog();
-  EXPECT_EQ(editor.Call(16), 0);
+  EXPECT_EQ(editor.Call(WriteFinish), 0);
   EXPECT_EQ(editor.ReleaseLog(), std::vector<std::string>{bufferName});
-  EXPECT_EQ(editor.Call(16), 0);  // nothing is held any more
+  EXPECT_EQ(editor.Call(WriteFinish), 0);  // nothing is held any more
   EXPECT_EQ(editor.ReleaseLog().size(), 1u);
 }
 
 TEST_F(SuiteReleaseTest, AfterAReleaseTheNextUseAcquiresAgain) {
   MakeTheModuleHoldTheBufferSuite();
-  editor.Call(12);
+  editor.Call(EstimateFinish);
   ASSERT_EQ(editor.SuitesHeld(), 0);
   MakeTheModuleHoldTheBufferSuite();
   EXPECT_EQ(editor.SuitesHeld(), 1);
@@ -89,11 +90,11 @@ TEST_F(SuiteReleaseTest, WithoutSuiteAccessTheSuitesWaitForTheNextRelease) {
   MakeTheModuleHoldTheBufferSuite();
   editor.WithoutSuiteAccess(true);
   editor.ClearReleaseLog();
-  EXPECT_EQ(editor.Call(8), 0);
+  EXPECT_EQ(editor.Call(ValidateFinish), 0);
   EXPECT_TRUE(editor.ReleaseLog().empty());
   EXPECT_EQ(editor.SuitesHeld(), 1);
   editor.WithoutSuiteAccess(false);
-  EXPECT_EQ(editor.Call(8), 0);
+  EXPECT_EQ(editor.Call(ValidateFinish), 0);
   EXPECT_EQ(editor.SuitesHeld(), 0);
 }
 
@@ -104,22 +105,22 @@ TEST_F(SuiteReleaseTest, CheckFileReleasesWhateverItsVerdict) {
       {'P', 'N', 'G', ' ', 0, 0, 0, 16, 0, 0, 0, 1},  // another format
       {'K', 'N'},                                     // short
   };
-  const int16_t results[] = {0, -30904, -30501, -30501};
+  const int16_t results[] = {0, ErrorTextSet, BadFile, BadFile};
   for (size_t i = 0; i < files.size(); ++i) {
     MakeTheModuleHoldTheBufferSuite();
     EditorFile checked = EditorFile::FromBytes(files[i]);
     editor.Block().fileHandle = checked.Handle();
-    EXPECT_EQ(editor.Call(17), results[i]) << i;
+    EXPECT_EQ(editor.Call(CheckFile), results[i]) << i;
     EXPECT_EQ(editor.SuitesHeld(), 0) << i;
   }
 }
 
 TEST_F(SuiteReleaseTest, AFailedCallReleasesNothingUnlessItFinishes) {
   MakeTheModuleHoldTheBufferSuite();
-  editor.Block().imageMode = 2;
-  EXPECT_EQ(editor.Call(6), -30904);  // ValidateStart refuses
+  editor.Block().imageMode = ModeIndexed;
+  EXPECT_EQ(editor.Call(ValidateStart), ErrorTextSet);  // ValidateStart refuses
   EXPECT_EQ(editor.SuitesHeld(), 1);
-  EXPECT_EQ(editor.Call(8), 0);  // ValidateFinish
+  EXPECT_EQ(editor.Call(ValidateFinish), 0);  // ValidateFinish
   EXPECT_EQ(editor.SuitesHeld(), 0);
 }
 

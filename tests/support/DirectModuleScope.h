@@ -1,39 +1,52 @@
-// For unit tests that call the module's parts directly: makes our editor's
-// call block and suites the module's current ones, and at the end releases
-// the suites and forgets the call block, as the finishing requests do.
+// For unit tests that call the module's parts directly: a Host of the
+// test's own (never the loaded module's ModuleState) on our editor's suites,
+// made the request's host for the description parser, with the editor's
+// call block and its file; at the end the suites are released, as the
+// finishing requests do.
 #pragma once
 
+#include <string>
+
+#include "document/FileIo.h"
 #include "editor/Editor.h"
-#include "entry/ModuleState.h"
-#include "host/SuiteHolder.h"
+#include "host/Host.h"
+#include "host/SuiteRegistry.h"
 
 namespace mirelle::testing {
 
 class DirectModuleScope {
  public:
-  explicit DirectModuleScope(editor::Editor& editor) {
-    ModuleState& state = State();
-    state.callBlock = &editor.Block();
-    state.suiteAccess = editor.Block().suiteAccess;
-    state.errorText.clear();
+  explicit DirectModuleScope(editor::Editor& editor)
+      : m_editor(editor), m_current(host) {
+    host.suites.access = editor.Block().suiteAccess;
   }
   ~DirectModuleScope() {
-    ReleaseAllSuites();
-    ModuleState& state = State();
-    state.callBlock = nullptr;
-    state.suiteAccess = nullptr;
-    state.errorText.clear();
+    host.suites.ReleaseAll();
+    host.suites.access = nullptr;
   }
   DirectModuleScope(const DirectModuleScope&) = delete;
   DirectModuleScope& operator=(const DirectModuleScope&) = delete;
 
+  HostCallBlock& Block() { return m_editor.Block(); }
+  // The file of the call block as it is now.
+  CallFile File() { return CallFile::Of(m_editor.Block()); }
+  SuiteRegistry& Suites() { return host.suites; }
+  MessageRecorder& Messages() { return host.messages; }
+
   // The message recorded since the last call of this (then cleared), as
   // PluginMain clears it at every request.
   static std::string TakeMessage() {
-    std::string text = State().errorText;
-    State().errorText.clear();
+    MessageRecorder& messages = CurrentHost().messages;
+    std::string text = messages.text;
+    messages.Clear();
     return text;
   }
+
+  Host host;
+
+ private:
+  editor::Editor& m_editor;
+  CurrentHostScope m_current;
 };
 
 }  // namespace mirelle::testing

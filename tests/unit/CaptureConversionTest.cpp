@@ -12,7 +12,6 @@
 #include "editor/ColorConversion.h"
 #include "editor/Editor.h"
 #include "editor/SaveSession.h"
-#include "entry/ModuleState.h"
 #include "pixels/CaptureConversion.h"
 #include "tests/support/DirectModuleScope.h"
 
@@ -81,11 +80,11 @@ class CaptureConversionTest : public ::testing::Test {
   CaptureConversionTest() : editor(editor::LoadModule()), scope(editor) {
     activeLog = &log;
     editorAccess = editor.Block().suiteAccess;
-    State().suiteAccess = const_cast<SuiteAccessTable*>(&loggedAccess);
+    scope.Suites().access = const_cast<SuiteAccessTable*>(&loggedAccess);
   }
   ~CaptureConversionTest() override {
-    ReleaseAllSuites();
-    State().suiteAccess = editor.Block().suiteAccess;
+    scope.Suites().ReleaseAll();
+    scope.Suites().access = editor.Block().suiteAccess;
     EXPECT_EQ(editor.LiveBuffers(), 0);
     activeLog = nullptr;
   }
@@ -122,12 +121,12 @@ class CaptureConversionTest : public ::testing::Test {
   }
 
   Bytes Convert() {
-    uint8_t* pixels = ConvertLayerPixels();
+    uint8_t* pixels = ConvertLayerPixels(editor.Block(), scope.host);
     if (pixels == nullptr) return {};
     const HostCallBlock& b = editor.Block();
     Bytes out(pixels,
               pixels + size_t(b.imageWidth) * size_t(b.imageHeight) * 4);
-    DisposeBuffer(pixels);
+    scope.Suites().DisposeBuffer(pixels);
     return out;
   }
 
@@ -298,7 +297,7 @@ TEST_F(CaptureConversionTest, FailuresRecordTheirMessage) {
     Image(c.mode, c.depth, c.planes, c.transparency, 3, 3,
           Bytes(size_t(9 * c.planes), 100));
     if (c.arrange) c.arrange(editor, log);
-    EXPECT_EQ(ConvertLayerPixels(), nullptr);
+    EXPECT_EQ(ConvertLayerPixels(editor.Block(), scope.host), nullptr);
     EXPECT_EQ(DirectModuleScope::TakeMessage(), c.message);
     EXPECT_EQ(editor.LiveBuffers(), 0);
     if (c.arrange && log.failConvert8At == 2) {
@@ -313,10 +312,10 @@ TEST_F(CaptureConversionTest, AFailingReductionEndsTheLoop) {
     Image(3, depth, 4, 3, 5, 4, Bytes(80, 9));
     // The suite's reductions answer a status; the editor's own suite is the
     // one that can be told to fail.
-    State().suiteAccess = editor.Block().suiteAccess;
-    ReleaseAllSuites();
+    scope.Suites().access = editor.Block().suiteAccess;
+    scope.Suites().ReleaseAll();
     editor.convertStatus = 3;
-    EXPECT_EQ(ConvertLayerPixels(), nullptr);
+    EXPECT_EQ(ConvertLayerPixels(editor.Block(), scope.host), nullptr);
     EXPECT_EQ(DirectModuleScope::TakeMessage(), "cannot convert to 8Bit");
     EXPECT_EQ(editor.LiveBuffers(), 0);
     editor.convertStatus = 0;
@@ -326,7 +325,7 @@ TEST_F(CaptureConversionTest, AFailingReductionEndsTheLoop) {
 TEST_F(CaptureConversionTest, TheFirstMessageWins) {
   Image(3, 8, 4, 3, 2, 2, Bytes(16, 1));
   editor.RefuseBuffersFrom(1);
-  EXPECT_EQ(ConvertLayerPixels(), nullptr);
+  EXPECT_EQ(ConvertLayerPixels(editor.Block(), scope.host), nullptr);
   EXPECT_EQ(DirectModuleScope::TakeMessage(),
             "not enough memory for 8Bit data");
 }

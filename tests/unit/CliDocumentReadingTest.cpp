@@ -63,7 +63,7 @@ Verdict OpenSequenceVerdict(const Bytes& file, const EditorSetup& setup) {
 // The tool's direct reading; afterwards nothing may be held by the module,
 // and its state is as before (PluginMain leaves its latest call block).
 DocumentReading Read(const Bytes& file, const EditorSetup& setup = nullptr) {
-  const mirelle::ModuleState& state = mirelle::State();
+  const mirelle::ModuleState& state = mirelle::LoadedModule();
   const mirelle::HostCallBlock* callBlockBefore = state.callBlock;
   editor::Editor editor(nullptr);
   if (setup) setup(editor);
@@ -75,7 +75,7 @@ DocumentReading Read(const Bytes& file, const EditorSetup& setup = nullptr) {
   EXPECT_EQ(editor.SeenFaults().releasesUnheld, 0);
   EXPECT_EQ(state.document, nullptr);
   EXPECT_EQ(state.callBlock, callBlockBefore);
-  EXPECT_TRUE(state.errorText.empty());
+  EXPECT_TRUE(state.host.messages.Empty());
   return reading;
 }
 
@@ -202,11 +202,11 @@ TEST(CliDocumentReading, ExpandsNoPixelBlock) {
 TEST(CliDocumentReading, AFileThatCannotBeOpenedAndTheModuleStateKept) {
   const DocumentReading missing =
       ReadDocumentFile(MIRELLE_SOURCE_DIR "/no/such/file.mirl");
-  EXPECT_EQ(missing.result, FileNotFound);
+  EXPECT_EQ(missing.result, mirelle::FileNotFound);
   EXPECT_NE(missing.message.find("cannot open"), std::string::npos);
 
   // A reading in between leaves the module's current call block alone.
-  mirelle::ModuleState& state = mirelle::State();
+  mirelle::ModuleState& state = mirelle::LoadedModule();
   mirelle::HostCallBlock other{};
   state.callBlock = &other;
   const DocumentReading sample = ReadDocumentFile(SamplePath);

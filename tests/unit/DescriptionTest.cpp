@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -13,8 +14,8 @@
 #include "document/Description.h"
 #include "document/DescriptionNumbers.h"
 #include "editor/Editor.h"
-#include "entry/ModuleState.h"
-#include "host/SuiteHolder.h"
+#include "host/Host.h"
+#include "host/Protocol.h"
 #include "tests/support/DirectModuleScope.h"
 #include "tests/support/WorkedExample.h"
 
@@ -30,10 +31,9 @@ float AlphaOfOpacity(int opacity) {
   return alpha;
 }
 
-uint32_t Key(const char* text) {
-  return (uint32_t(uint8_t(text[0])) << 24) |
-         (uint32_t(uint8_t(text[1])) << 16) |
-         (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
+// The code of a four-letter text (a literal of the case table).
+uint32_t CodeOfText(const char* text) {
+  return FourCharCode(*reinterpret_cast<const char(*)[5]>(text));
 }
 
 std::u16string Wide(const char16_t* text) {
@@ -43,14 +43,14 @@ std::u16string Wide(const char16_t* text) {
 std::u16string WideOf(const std::string& utf8) {
   char16_t* wide = Utf8ToUtf16(utf8.c_str());
   std::u16string result = Wide(wide);
-  DisposeBuffer(wide);
+  DisposeBuffer(wide);  // the request's host: the scope's
   return result;
 }
 
 class DescriptionTest : public ::testing::Test {
  protected:
   DescriptionTest() : editor(editor::LoadModule()), scope(editor) {}
-  ~DescriptionTest() override { DestroyDocument(document); }
+  ~DescriptionTest() override { DestroyDocument(document, scope.Suites()); }
 
   // Parses `text` as the reader does (no imposed encoding) and reads its
   // first element into `target`.
@@ -93,7 +93,7 @@ class DescriptionTest : public ::testing::Test {
     EXPECT_EQ(LayerCount(reopened), 1);
     LayerRecord layer = reopened.layers.at(0);
     std::u16string wide = Wide(layer.wideName);
-    DestroyDocument(reopened);
+    DestroyDocument(reopened, scope.Suites());
     layer.wideName = nullptr;
     EXPECT_EQ(wide, WideOf(layer.name));
     return layer;
@@ -141,12 +141,12 @@ TEST_F(DescriptionTest, ReadsTheWorkedExample) {
   EXPECT_EQ(Wide(background.wideName), u"Background");
   EXPECT_TRUE(background.visible);
   EXPECT_EQ(background.alpha, 1.0f);
-  EXPECT_EQ(uint32_t(background.blendMode), Key("Nrml"));
+  EXPECT_EQ(uint32_t(background.blendMode), FourCharCode("Nrml"));
   EXPECT_EQ(sky.name, "Sky & Sea");
   EXPECT_EQ(Wide(sky.wideName), u"Sky & Sea");
   EXPECT_FALSE(sky.visible);
   EXPECT_EQ(sky.alpha, 0.501961f);
-  EXPECT_EQ(uint32_t(sky.blendMode), Key("Mltp"));
+  EXPECT_EQ(uint32_t(sky.blendMode), FourCharCode("Mltp"));
   for (const LayerRecord& layer : document.layers) {
     EXPECT_EQ(layer.x, 0);
     EXPECT_EQ(layer.y, 0);
@@ -154,7 +154,7 @@ TEST_F(DescriptionTest, ReadsTheWorkedExample) {
     EXPECT_EQ(layer.height, 600);
     EXPECT_EQ(layer.block, nullptr);
   }
-  DestroyDocument(document);
+  DestroyDocument(document, scope.Suites());
   EXPECT_EQ(editor.LiveBuffers(), 0);
 }
 
@@ -272,7 +272,7 @@ TEST_F(DescriptionTest, ReadsDescriptions) {
     std::vector<std::string> names;
     for (const LayerRecord& layer : read.layers) names.push_back(layer.name);
     EXPECT_EQ(names, c.names);
-    DestroyDocument(read);
+    DestroyDocument(read, scope.Suites());
   }
   EXPECT_EQ(editor.LiveBuffers(), 0);
 }
@@ -357,7 +357,7 @@ TEST_F(DescriptionTest, ReadsLayerAttributes) {
     EXPECT_EQ(record.alpha, c.alpha);
     const std::string blend = c.blend;
     const uint32_t expected = blend.empty()       ? 0
-                              : blend.size() == 4 ? Key(c.blend)
+                              : blend.size() == 4 ? CodeOfText(c.blend)
                                                   : editor.StringToId(c.blend);
     EXPECT_EQ(uint32_t(record.blendMode), expected);
     EXPECT_EQ(record.x, c.x);
@@ -365,7 +365,7 @@ TEST_F(DescriptionTest, ReadsLayerAttributes) {
     EXPECT_EQ(record.width, c.width);
     EXPECT_EQ(record.height, c.height);
     EXPECT_EQ(record.block, nullptr);
-    DisposeBuffer(record.wideName);
+    scope.Suites().DisposeBuffer(record.wideName);
   }
   EXPECT_EQ(editor.LiveBuffers(), 0);
 }
@@ -459,7 +459,7 @@ TEST_F(DescriptionTest, ReadsCharacterReferences) {
               NoError);
     ASSERT_EQ(LayerCount(read), 1);
     EXPECT_EQ(read.layers[0].name, c.name);
-    DestroyDocument(read);
+    DestroyDocument(read, scope.Suites());
   }
 }
 
@@ -568,33 +568,104 @@ TEST_F(DescriptionTest, IndependentOfTheLocale) {
   ASSERT_EQ(LayerCount(read), 2);
   EXPECT_EQ(read.layers[0].alpha, 0.25f);
   EXPECT_EQ(read.layers[1].alpha, 0.0f);  // "0,5" is 0 followed by text
-  DestroyDocument(read);
+  DestroyDocument(read, scope.Suites());
 }
 
 TEST_F(DescriptionTest, BlendTable) {
-  const uint32_t linearDodge = editor.StringToId("linearDodge");
-  const uint32_t subtraction = editor.StringToId("blendSubtraction");
-  const uint32_t keys[] = {Key("Nrml"), Key("Drkn"), Key("Mltp"),
-                           Key("Lghn"), Key("Scrn"), linearDodge,
-                           Key("Ovrl"), Key("Dfrn"), subtraction};
+  const uint32_t linearDodge = editor.StringToId(LinearDodgeName);
+  const uint32_t subtraction = editor.StringToId(SubtractionName);
+  const uint32_t keys[] = {
+      FourCharCode("Nrml"), FourCharCode("Drkn"), FourCharCode("Mltp"),
+      FourCharCode("Lghn"), FourCharCode("Scrn"), linearDodge,
+      FourCharCode("Ovrl"), FourCharCode("Dfrn"), subtraction};
   for (int32_t code = 0; code <= 8; ++code) {
     EXPECT_EQ(BlendCodeToKey(code), keys[code]) << code;
     EXPECT_EQ(BlendKeyToCode(keys[code]), code) << code;
   }
   for (int32_t code : {9, -1, 100, INT32_MIN, INT32_MAX}) {
-    EXPECT_EQ(BlendCodeToKey(code), Key("Nrml")) << code;
+    EXPECT_EQ(BlendCodeToKey(code), FourCharCode("Nrml")) << code;
   }
-  for (uint32_t key : {Key("Abcd"), Key("nrml"), uint32_t(0), 0xFFFFFFFFu}) {
+  for (uint32_t key :
+       {FourCharCode("Abcd"), FourCharCode("nrml"), uint32_t(0), 0xFFFFFFFFu}) {
     EXPECT_EQ(BlendKeyToCode(key), 0) << key;
   }
 }
 
 // Without the action-control suite the blend conversion ends the request;
 // the layer being read is not appended and its name goes back.
+// The blend lookups of the action-control suite take whatever identifier
+// the editor writes, whatever status it answers with.
+
+constexpr uint32_t LinearDodgeId = 0x11110000;
+constexpr uint32_t SubtractionId = 0x22220000;
+
+// The answer of the action-control suite below.
+int32_t g_lookupStatus = 0;
+bool g_lookupWrites = true;
+
+int32_t StringToIdWithStatus(const char* text, uint32_t* identifier) {
+  if (g_lookupWrites) {
+    if (std::strcmp(text, "linearDodge") == 0) *identifier = LinearDodgeId;
+    if (std::strcmp(text, "blendSubtraction") == 0) *identifier = SubtractionId;
+  }
+  return g_lookupStatus;
+}
+
+const ActionControlSuite StatusSuite = {nullptr, StringToIdWithStatus};
+
+class BlendLookupTest : public ::testing::Test {
+ protected:
+  BlendLookupTest() : editor(editor::LoadModule()), scope(editor) {
+    // The holder is filled by hand: the module then uses this table as if
+    // it had been acquired.
+    scope.Suites().holders[SuiteActionControl].table = &StatusSuite;
+  }
+  ~BlendLookupTest() override {
+    scope.Suites().holders[SuiteActionControl].table =
+        nullptr;  // never acquired
+  }
+
+  editor::Editor editor;
+  testing::DirectModuleScope scope;
+};
+
+TEST_F(BlendLookupTest, BlendLookupStatusesAreNotExamined) {
+  struct Case {
+    int32_t status;
+    bool writes;
+    uint32_t key;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {0, true, LinearDodgeId, 5},
+      {0, true, SubtractionId, 8},
+      // A lookup that answers a failure but writes its identifier counts.
+      {-1, true, LinearDodgeId, 5},
+      {1, true, SubtractionId, 8},
+      // Nothing written: the identifiers match no key; the fixed table
+      // still decides.
+      {-1, false, LinearDodgeId, 0},
+      {0, false, SubtractionId, 0},
+      {-1, false, 0, 0},
+      {0, false, 0, 0},
+      {-1, false, FourCharCode("Mltp"), 2},
+      {-1, true, FourCharCode("Dfrn"), 7},
+  };
+  for (const Case& c : cases) {
+    g_lookupStatus = c.status;
+    g_lookupWrites = c.writes;
+    EXPECT_EQ(BlendKeyToCode(c.key), c.code)
+        << "status " << c.status << " writes " << c.writes << " key "
+        << std::hex << c.key;
+  }
+  g_lookupStatus = 0;
+  g_lookupWrites = true;
+}
+
 TEST_F(DescriptionTest, MissingActionControlSuiteEndsTheRead) {
   editor.FailSuite(ActionControlSuiteName, 1234);
   EXPECT_THROW(BlendCodeToKey(0), SuiteFailure);
-  EXPECT_THROW(BlendKeyToCode(Key("Nrml")), SuiteFailure);
+  EXPECT_THROW(BlendKeyToCode(FourCharCode("Nrml")), SuiteFailure);
   try {
     Read(WorkedExample);
     ADD_FAILURE() << "no suite failure";
@@ -612,7 +683,7 @@ TEST_F(DescriptionTest, LayerWithoutANameBufferIsStillRead) {
   EXPECT_EQ(document.layers[0].wideName, nullptr);
   EXPECT_EQ(document.layers[0].name, "Background");
   EXPECT_EQ(Wide(document.layers[1].wideName), u"Sky & Sea");
-  DestroyDocument(document);
+  DestroyDocument(document, scope.Suites());
   EXPECT_EQ(editor.LiveBuffers(), 0);
 }
 

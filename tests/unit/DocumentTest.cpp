@@ -7,8 +7,7 @@
 
 #include "document/Document.h"
 #include "editor/Editor.h"
-#include "entry/ModuleState.h"
-#include "host/SuiteHolder.h"
+#include "host/Host.h"
 #include "tests/support/DirectModuleScope.h"
 
 namespace mirelle {
@@ -92,9 +91,9 @@ TEST_F(DocumentTest, NextFilledLayerSkipsEmptyRectangles) {
 // once, and the name once.
 TEST_F(DocumentTest, SharedBuffersAreReleasedOnceByTheDocument) {
   LayerRecord record;
-  record.block = AllocateBuffer(100);
+  record.block = scope.Suites().AllocateBuffer(100);
   record.blockSize = 100;
-  record.wideName = Utf8ToUtf16("Sky");
+  record.wideName = Utf8ToUtf16(scope.Suites(), "Sky");
   ASSERT_NE(record.block, nullptr);
   ASSERT_NE(record.wideName, nullptr);
   AppendLayer(document, record);
@@ -103,19 +102,19 @@ TEST_F(DocumentTest, SharedBuffersAreReleasedOnceByTheDocument) {
   AppendLayer(document, LayerRecord());  // a layer without buffers
   EXPECT_EQ(editor.LiveBuffers(), 2);
 
-  DestroyDocument(document);
+  DestroyDocument(document, scope.Suites());
   EXPECT_EQ(editor.LiveBuffers(), 0);
   EXPECT_EQ(editor.SeenFaults().foreignDisposals, 0);
   EXPECT_EQ(editor.SeenFaults().nullDisposals, 0);
   EXPECT_EQ(LayerCount(document), 0);
-  DestroyDocument(document);  // nothing left to release
+  DestroyDocument(document, scope.Suites());  // nothing left to release
   EXPECT_EQ(editor.SeenFaults().foreignDisposals, 0);
 }
 
 TEST_F(DocumentTest, DocumentWithoutBuffersUsesNoBufferService) {
   AppendLayer(document, LayerRecord());
   AppendLayer(document, Sized(4, 4));
-  DestroyDocument(document);
+  DestroyDocument(document, scope.Suites());
   EXPECT_EQ(LayerCount(document), 0);
   EXPECT_EQ(editor.SuitesHeld(), 0);
   EXPECT_EQ(editor.BufferRequests(), 0);
@@ -127,66 +126,67 @@ std::u16string Wide(const char16_t* text) {
 
 TEST_F(DocumentTest, Utf8ToUtf16MakesATerminatedBuffer) {
   // Six ASCII characters and a two-byte ü: seven units and a zero.
-  char16_t* wide = Utf8ToUtf16("Layer1\xC3\xBC");
+  char16_t* wide = Utf8ToUtf16(scope.Suites(), "Layer1\xC3\xBC");
   ASSERT_NE(wide, nullptr);
   EXPECT_EQ(Wide(wide), u"Layer1\u00FC");
   EXPECT_EQ(editor.LiveBufferBytes(), 16);
-  DisposeBuffer(wide);
+  scope.Suites().DisposeBuffer(wide);
 
-  char16_t* empty = Utf8ToUtf16("");
+  char16_t* empty = Utf8ToUtf16(scope.Suites(), "");
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty[0], 0);
   EXPECT_EQ(editor.LiveBufferBytes(), 2);
-  DisposeBuffer(empty);
+  scope.Suites().DisposeBuffer(empty);
 
-  char16_t* emoji = Utf8ToUtf16("\xF0\x9F\x98\x80");
+  char16_t* emoji = Utf8ToUtf16(scope.Suites(), "\xF0\x9F\x98\x80");
   EXPECT_EQ(Wide(emoji), u"\U0001F600");
-  DisposeBuffer(emoji);
+  scope.Suites().DisposeBuffer(emoji);
 
-  char16_t* broken = Utf8ToUtf16(
-      "a\xFF"
-      "b");  // taken as the conversion gives
+  char16_t* broken = Utf8ToUtf16(scope.Suites(),
+                                 "a\xFF"
+                                 "b");  // taken as the conversion gives
   EXPECT_EQ(Wide(broken), u"a\uFFFDb");
-  DisposeBuffer(broken);
+  scope.Suites().DisposeBuffer(broken);
   EXPECT_EQ(editor.LiveBuffers(), 0);
 }
 
 TEST_F(DocumentTest, Utf8ToUtf16WithoutItsBufferGivesNone) {
   editor.RefuseBufferRequest(1);
-  EXPECT_EQ(Utf8ToUtf16("Sky"), nullptr);
+  EXPECT_EQ(Utf8ToUtf16(scope.Suites(), "Sky"), nullptr);
   editor.ShrinkBufferRequest(1);  // a smaller grant counts as none
-  EXPECT_EQ(Utf8ToUtf16("Sky"), nullptr);
+  EXPECT_EQ(Utf8ToUtf16(scope.Suites(), "Sky"), nullptr);
   EXPECT_EQ(editor.LiveBuffers(), 0);
 }
 
 TEST_F(DocumentTest, Utf16ToUtf8) {
-  EXPECT_EQ(Utf16ToUtf8(u"\u00FC"), "\xC3\xBC");
-  EXPECT_EQ(Utf16ToUtf8(u"Sky & Sea"), "Sky & Sea");
-  EXPECT_EQ(Utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
-  EXPECT_EQ(Utf16ToUtf8(u"a\xD800"
+  EXPECT_EQ(Utf16ToUtf8(scope.Suites(), u"\u00FC"), "\xC3\xBC");
+  EXPECT_EQ(Utf16ToUtf8(scope.Suites(), u"Sky & Sea"), "Sky & Sea");
+  EXPECT_EQ(Utf16ToUtf8(scope.Suites(), u"\U0001F600"), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(Utf16ToUtf8(scope.Suites(),
+                        u"a\xD800"
                         "b"),
             "a\xEF\xBF\xBD"
             "b");                      // lone surrogate
   EXPECT_EQ(editor.LiveBuffers(), 0);  // the scratch buffer went back
 
   const int64_t requests = editor.BufferRequests();
-  EXPECT_EQ(Utf16ToUtf8(u""), "");
-  EXPECT_EQ(Utf16ToUtf8(nullptr), "");
+  EXPECT_EQ(Utf16ToUtf8(scope.Suites(), u""), "");
+  EXPECT_EQ(Utf16ToUtf8(scope.Suites(), nullptr), "");
   EXPECT_EQ(editor.BufferRequests(), requests);
 }
 
 TEST_F(DocumentTest, Utf16ToUtf8WithoutItsScratchBufferGivesEmpty) {
   editor.RefuseBufferRequest(1);
-  EXPECT_EQ(Utf16ToUtf8(u"Sky"), "");
+  EXPECT_EQ(Utf16ToUtf8(scope.Suites(), u"Sky"), "");
   editor.ShrinkBufferRequest(1);
-  EXPECT_EQ(Utf16ToUtf8(u"Sky"), "");
+  EXPECT_EQ(Utf16ToUtf8(scope.Suites(), u"Sky"), "");
   EXPECT_EQ(editor.LiveBuffers(), 0);
 }
 
 TEST_F(DocumentTest, MissingBufferSuiteRaisesTheSuiteFailure) {
-  State().suiteAccess = nullptr;
-  EXPECT_THROW(Utf8ToUtf16("Sky"), SuiteFailure);
-  EXPECT_THROW(Utf16ToUtf8(u"Sky"), SuiteFailure);
+  scope.Suites().access = nullptr;
+  EXPECT_THROW(Utf8ToUtf16(scope.Suites(), "Sky"), SuiteFailure);
+  EXPECT_THROW(Utf16ToUtf8(scope.Suites(), u"Sky"), SuiteFailure);
   EXPECT_EQ(editor.LiveBuffers(), 0);
 }
 

@@ -150,7 +150,9 @@ TEST_F(DownscaleTest, TheEditorResamplesTheNamedPixels) {
     }
     return 0;
   };
-  uint8_t* target = DownscalePixels(source.data(), sw, sh, tw, th);
+  uint8_t* target =
+      DownscalePixels(scope.Suites(), editor.Block().resampleService,
+                      source.data(), sw, sh, tw, th);
   ASSERT_NE(target, nullptr);
   EXPECT_EQ(calls, 1);
   for (int32_t r = 0; r < th; ++r) {
@@ -162,7 +164,7 @@ TEST_F(DownscaleTest, TheEditorResamplesTheNamedPixels) {
       ASSERT_EQ(p[2], uint8_t(x >> 8));
     }
   }
-  DisposeBuffer(target);
+  scope.Suites().DisposeBuffer(target);
   EXPECT_EQ(DirectModuleScope::TakeMessage(), "");
 }
 
@@ -199,7 +201,9 @@ TEST_F(DownscaleTest, FailuresGiveNoPixelsAndReleaseEverything) {
     };
     c.arrange(editor);
     Bytes source(size_t(c.sourceWidth) * 2 * 4, 1);
-    EXPECT_EQ(DownscalePixels(source.data(), c.sourceWidth, 2, 10, 1), nullptr);
+    EXPECT_EQ(DownscalePixels(scope.Suites(), editor.Block().resampleService,
+                              source.data(), c.sourceWidth, 2, 10, 1),
+              nullptr);
     EXPECT_EQ(called, c.resampleCalled);
     EXPECT_EQ(editor.LiveBuffers(), 0);
     EXPECT_EQ(DirectModuleScope::TakeMessage(), "");

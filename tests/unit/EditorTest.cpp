@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/Editor.h"
+#include "host/Protocol.h"
 #include "host/SuiteTables.h"
 
 namespace mirelle::editor {
@@ -193,14 +194,14 @@ void Throw(int16_t, HostCallBlock*, intptr_t*, int16_t*) {
 
 TEST(EditorCall, PresetsTheResultAndReadsTheMessage) {
   Editor editor(&AnswerWithMessage);
-  EXPECT_EQ(editor.Call(3, 100), 103);
+  EXPECT_EQ(editor.Call(ReadContinue, 100), 103);
   EXPECT_EQ(editor.LastMessage(), "hello");
   EXPECT_FALSE(editor.LastCallThrew());
 }
 
 TEST(EditorCall, NotesAnExceptionThatEscapesTheModule) {
   Editor editor(&Throw);
-  EXPECT_EQ(editor.Call(3, 7), 7);
+  EXPECT_EQ(editor.Call(ReadContinue, 7), 7);
   EXPECT_TRUE(editor.LastCallThrew());
   EXPECT_EQ(editor.LastMessage(), "");
 }

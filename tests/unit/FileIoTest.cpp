@@ -10,8 +10,8 @@
 #include "document/FileIo.h"
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
-#include "entry/ModuleState.h"
 #include "entry/PluginMain.h"
+#include "host/Host.h"
 
 namespace mirelle {
 namespace {
@@ -35,8 +35,7 @@ class FileIoTest : public ::testing::Test {
   // The call block's file becomes `file`; the block is the module's current.
   void Use(const editor::EditorFile& file) {
     editor.Block().fileHandle = file.Handle();
-    State().callBlock = &editor.Block();
-    State().errorText.clear();
+    messages.Clear();
   }
 
   // A file opened for reading and writing, positioned at 0.
@@ -49,9 +48,12 @@ class FileIoTest : public ::testing::Test {
     if (!path.empty()) std::remove(path.c_str());
   }
 
-  const HostCallBlock* Block() { return &editor.Block(); }
+  // The call block's file as the stages get it.
+  CallFile File() { return CallFile::Of(editor.Block()); }
+  bool CheckFileHeader() { return mirelle::CheckFileHeader(File(), messages); }
 
   editor::Editor editor;
+  MessageRecorder messages;  // the test's own recorder
   std::string path;
 };
 
@@ -73,7 +75,7 @@ TEST_F(FileIoTest, ReadInt32BEPutsTheFirstByteMostSignificant) {
     editor::EditorFile file = editor::EditorFile::FromBytes(c.bytes);
     Use(file);
     int32_t value = 0;
-    EXPECT_EQ(ReadInt32BE(Block(), &value), NoError);
+    EXPECT_EQ(File().ReadInt32BE(&value), NoError);
     EXPECT_EQ(value, c.value);
   }
 }
@@ -82,7 +84,7 @@ TEST_F(FileIoTest, WriteInt32BEIsTheInverseOfReading) {
   const int32_t values[] = {0, 16, -20, 0x01020304, INT32_MIN, INT32_MAX};
   editor::EditorFile file = Scratch();
   Use(file);
-  for (int32_t v : values) ASSERT_EQ(WriteInt32BE(Block(), v), NoError);
+  for (int32_t v : values) ASSERT_EQ(File().WriteInt32BE(v), NoError);
   file.Close();
 
   const Bytes written = editor::ReadWholeFile(path);
@@ -100,13 +102,13 @@ TEST_F(FileIoTest, ReadsAdvanceThePosition) {
   Use(file);
   int32_t first = 0, second = 0;
   char tail[2] = {};
-  ASSERT_EQ(ReadInt32BE(Block(), &first), NoError);
-  ASSERT_EQ(ReadInt32BE(Block(), &second), NoError);
-  ASSERT_EQ(ReadBytes(Block(), 2, tail), NoError);
+  ASSERT_EQ(File().ReadInt32BE(&first), NoError);
+  ASSERT_EQ(File().ReadInt32BE(&second), NoError);
+  ASSERT_EQ(File().ReadBytes(2, tail), NoError);
   EXPECT_EQ(first, 7);
   EXPECT_EQ(second, 8);
   EXPECT_EQ(std::string(tail, 2), "xy");
-  EXPECT_EQ(ReadBytes(Block(), 1, tail), ReadFailed);  // at the end
+  EXPECT_EQ(File().ReadBytes(1, tail), ReadFailed);  // at the end
 }
 
 struct ReadCase {
@@ -131,14 +133,13 @@ TEST_F(FileIoTest, ReadBytesFailsOnShortReadsAndMissingBuffers) {
         editor::EditorFile::FromBytes(Bytes(c.fileBytes, 0x5A));
     Use(file);
     Bytes buffer(16, 0);
-    EXPECT_EQ(
-        ReadBytes(Block(), c.count, c.withBuffer ? buffer.data() : nullptr),
-        c.expected)
+    EXPECT_EQ(File().ReadBytes(c.count, c.withBuffer ? buffer.data() : nullptr),
+              c.expected)
         << c.what;
     if (!c.withBuffer) {
       // Nothing was read: the first bytes are still there.
       int32_t value = 0;
-      EXPECT_EQ(ReadInt32BE(Block(), &value), NoError) << c.what;
+      EXPECT_EQ(File().ReadInt32BE(&value), NoError) << c.what;
       EXPECT_EQ(value, 0x5A5A5A5A) << c.what;
     }
   }
@@ -149,7 +150,7 @@ TEST_F(FileIoTest, ReadInt32BEFailsOnFilesShorterThanFourBytes) {
     editor::EditorFile file = editor::EditorFile::FromBytes(Bytes(n, 1));
     Use(file);
     int32_t value = 0;
-    EXPECT_EQ(ReadInt32BE(Block(), &value), ReadFailed) << n;
+    EXPECT_EQ(File().ReadInt32BE(&value), ReadFailed) << n;
   }
 }
 
@@ -159,19 +160,19 @@ TEST_F(FileIoTest, TransfersOnAnUnusableHandleFail) {
   Use(closed);
   int32_t value = 0;
   uint8_t buffer[4] = {};
-  EXPECT_EQ(ReadInt32BE(Block(), &value), ReadFailed);
-  EXPECT_EQ(ReadBytes(Block(), 4, buffer), ReadFailed);
-  EXPECT_EQ(WriteInt32BE(Block(), 1), WriteFailed);
-  EXPECT_EQ(WriteBytes(Block(), 4, buffer), WriteFailed);
-  EXPECT_FALSE(SetPositionFromStart(Block(), 0));
+  EXPECT_EQ(File().ReadInt32BE(&value), ReadFailed);
+  EXPECT_EQ(File().ReadBytes(4, buffer), ReadFailed);
+  EXPECT_EQ(File().WriteInt32BE(1), WriteFailed);
+  EXPECT_EQ(File().WriteBytes(4, buffer), WriteFailed);
+  EXPECT_FALSE(File().SetPositionFromStart(0));
 }
 
 TEST_F(FileIoTest, WritingToAFileOpenedForReadingFails) {
   editor::EditorFile file = editor::EditorFile::FromBytes(Be32(1));
   Use(file);
   const uint8_t bytes[4] = {1, 2, 3, 4};
-  EXPECT_EQ(WriteBytes(Block(), 4, bytes), WriteFailed);
-  EXPECT_EQ(WriteInt32BE(Block(), 5), WriteFailed);
+  EXPECT_EQ(File().WriteBytes(4, bytes), WriteFailed);
+  EXPECT_EQ(File().WriteInt32BE(5), WriteFailed);
 }
 
 struct WriteCase {
@@ -195,7 +196,7 @@ TEST_F(FileIoTest, WriteBytesNeedsABufferAndASaneCount) {
   for (const WriteCase& c : cases) {
     editor::EditorFile file = Scratch();
     Use(file);
-    EXPECT_EQ(WriteBytes(Block(), c.count, c.withBuffer ? source : nullptr),
+    EXPECT_EQ(File().WriteBytes(c.count, c.withBuffer ? source : nullptr),
               c.expected)
         << c.what;
     file.Close();
@@ -216,7 +217,7 @@ TEST_F(FileIoTest, PositioningSucceedsOnlyWhenTheAskedPositionIsReported) {
   for (const PositionCase& c : cases) {
     editor::EditorFile file = editor::EditorFile::FromBytes(Bytes(8, 0));
     Use(file);
-    EXPECT_EQ(SetPositionFromStart(Block(), c.offset), c.reported) << c.offset;
+    EXPECT_EQ(File().SetPositionFromStart(c.offset), c.reported) << c.offset;
   }
 }
 
@@ -229,12 +230,12 @@ TEST_F(FileIoTest, AMultiMegabyteBlockMovesByOneWriteAndOneRead) {
   }
   editor::EditorFile file = Scratch();
   Use(file);
-  ASSERT_EQ(WriteBytes(Block(), int32_t(block.size()), block.data()), NoError);
-  ASSERT_TRUE(SetPositionFromStart(Block(), 0));
+  ASSERT_EQ(File().WriteBytes(int32_t(block.size()), block.data()), NoError);
+  ASSERT_TRUE(File().SetPositionFromStart(0));
   Bytes back(block.size());
-  ASSERT_EQ(ReadBytes(Block(), int32_t(back.size()), back.data()), NoError);
+  ASSERT_EQ(File().ReadBytes(int32_t(back.size()), back.data()), NoError);
   EXPECT_TRUE(back == block);
-  EXPECT_EQ(ReadBytes(Block(), 1, back.data()), ReadFailed);
+  EXPECT_EQ(File().ReadBytes(1, back.data()), ReadFailed);
 }
 
 // ---- CheckFileHeader ------------------------------------------------------
@@ -280,7 +281,7 @@ TEST_F(FileIoTest, CheckFileHeaderAcceptsKnvsUpToVersionOne) {
     editor::EditorFile file = editor::EditorFile::FromBytes(c.file);
     Use(file);
     EXPECT_EQ(CheckFileHeader(), c.passes) << c.what;
-    EXPECT_EQ(State().errorText, c.message) << c.what;
+    EXPECT_EQ(messages.text, c.message) << c.what;
   }
 }
 
@@ -288,10 +289,10 @@ TEST_F(FileIoTest, CheckFileHeaderStartsAtZeroAndStopsAtTwelve) {
   editor::EditorFile file = editor::EditorFile::FromBytes(
       Concat({Header(Knvs, 16, 1), Be32(0x11223344)}));
   Use(file);
-  ASSERT_TRUE(SetPositionFromStart(Block(), 8));  // wherever the editor left it
+  ASSERT_TRUE(File().SetPositionFromStart(8));  // wherever the editor left it
   ASSERT_TRUE(CheckFileHeader());
   int32_t next = 0;
-  ASSERT_EQ(ReadInt32BE(Block(), &next), NoError);
+  ASSERT_EQ(File().ReadInt32BE(&next), NoError);
   EXPECT_EQ(next, 0x11223344);
 }
 
@@ -301,16 +302,16 @@ TEST_F(FileIoTest, CheckFileHeaderOnAnUnusableHandleFailsSilently) {
   closed.Close();
   Use(closed);
   EXPECT_FALSE(CheckFileHeader());
-  EXPECT_EQ(State().errorText, "");
+  EXPECT_EQ(messages.text, "");
 }
 
 TEST_F(FileIoTest, AnEarlierMessageOfTheCallWins) {
   editor::EditorFile file = editor::EditorFile::FromBytes(Header(Knvs, 16, 2));
   Use(file);
-  RecordError("an earlier message");
+  messages.Record("an earlier message");
   EXPECT_FALSE(CheckFileHeader());
-  EXPECT_EQ(State().errorText, "an earlier message");
-  State().errorText.clear();
+  EXPECT_EQ(messages.text, "an earlier message");
+  messages.Clear();
 }
 
 }  // namespace

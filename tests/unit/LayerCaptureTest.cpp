@@ -12,7 +12,7 @@
 #include "document/Document.h"
 #include "editor/Editor.h"
 #include "editor/SaveSession.h"
-#include "entry/ModuleState.h"
+#include "host/Protocol.h"
 #include "pixels/LayerCapture.h"
 #include "tests/support/DirectModuleScope.h"
 
@@ -22,15 +22,9 @@ namespace {
 using testing::DirectModuleScope;
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t Key(const char (&t)[5]) {
-  return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) |
-         (uint32_t(uint8_t(t[2])) << 8) | uint32_t(uint8_t(t[3]));
-}
-
 class LayerCaptureTest : public ::testing::Test {
  protected:
   LayerCaptureTest() : editor(editor::LoadModule()), scope(editor) {
-    State().document = &document;
     editor.onResamplePixels =
         [this](const PixelMap* s, PixelMap* t, Rect16* area,
                const ResampleCoordinate* table, int32_t) -> int16_t {
@@ -40,8 +34,7 @@ class LayerCaptureTest : public ::testing::Test {
     };
   }
   ~LayerCaptureTest() override {
-    State().document = nullptr;
-    DestroyDocument(document);
+    DestroyDocument(document, scope.Suites());
     EXPECT_EQ(editor.LiveBuffers(), 0);
     EXPECT_EQ(faults, 0);
   }
@@ -53,7 +46,8 @@ class LayerCaptureTest : public ::testing::Test {
     b.imageWidth = width;
     b.imageHeight = height;
     const size_t size = size_t(width) * size_t(height) * 4;
-    auto* pixels = static_cast<uint8_t*>(AllocateBuffer(int32_t(size)));
+    auto* pixels =
+        static_cast<uint8_t*>(scope.Suites().AllocateBuffer(int32_t(size)));
     for (size_t i = 0; i < size; ++i) pixels[i] = uint8_t(i / 4 % 251);
     return pixels;
   }
@@ -87,10 +81,11 @@ TEST_F(LayerCaptureTest, TheRecordCarriesTheEditorsLayerFields) {
     int32_t expectedCode;
   };
   const Case cases[] = {
-      {u"Layer 1", 1, 255, Key("Nrml"), "Layer 1", true, 1.0f, 0},
-      {u"\u00FC", 2, 128, Key("Mltp"), "\xC3\xBC", true, 128.0f / 255.0f, 2},
-      {u"", 0, 0, Key("Dfrn"), "", false, 0.0f, 7},
-      {u"x", 1, 3, Key("Hue "), "x", true, 3.0f / 255.0f, 0},
+      {u"Layer 1", 1, 255, FourCharCode("Nrml"), "Layer 1", true, 1.0f, 0},
+      {u"\u00FC", 2, 128, FourCharCode("Mltp"), "\xC3\xBC", true,
+       128.0f / 255.0f, 2},
+      {u"", 0, 0, FourCharCode("Dfrn"), "", false, 0.0f, 7},
+      {u"x", 1, 3, FourCharCode("Hue "), "x", true, 3.0f / 255.0f, 0},
   };
   document.width = 4;
   document.height = 2;
@@ -100,7 +95,8 @@ TEST_F(LayerCaptureTest, TheRecordCarriesTheEditorsLayerFields) {
     b.layerVisible = c.visible;
     b.layerOpacity = c.opacity;
     b.layerBlendKey = c.blendKey;
-    ASSERT_EQ(CaptureLayer(Pixels(4, 2)), NoError);
+    ASSERT_EQ(CaptureLayer(editor.Block(), document, scope.host, Pixels(4, 2)),
+              NoError);
   }
   ASSERT_EQ(document.layers.size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -133,12 +129,14 @@ TEST_F(LayerCaptureTest, TheBlockCoversTheStoredCanvas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h);
     resamples = 0;
-    DestroyDocument(document);
+    DestroyDocument(document, scope.Suites());
     document.width = c.storedW;
     document.height = c.storedH;
     const std::u16string name = u"n";
     editor.Block().layerName = name.c_str();
-    ASSERT_EQ(CaptureLayer(Pixels(c.w, c.h)), NoError);
+    ASSERT_EQ(
+        CaptureLayer(editor.Block(), document, scope.host, Pixels(c.w, c.h)),
+        NoError);
     EXPECT_EQ(resamples, c.downscaled ? 1 : 0);
     ASSERT_EQ(document.layers.size(), 1u);
     const LayerRecord& layer = document.layers[0];
@@ -188,7 +186,8 @@ TEST_F(LayerCaptureTest, FailuresLeaveTheDocumentUnchanged) {
     document.height = c.storedH;
     uint8_t* pixels = Pixels(c.w, c.h);
     c.arrange(editor);
-    EXPECT_EQ(CaptureLayer(pixels), c.result);
+    EXPECT_EQ(CaptureLayer(editor.Block(), document, scope.host, pixels),
+              c.result);
     EXPECT_EQ(DirectModuleScope::TakeMessage(), c.message);
     EXPECT_TRUE(document.layers.empty());
     EXPECT_EQ(editor.LiveBuffers(), 0);
@@ -199,7 +198,8 @@ TEST_F(LayerCaptureTest, FailuresLeaveTheDocumentUnchanged) {
   document.height = 3;
   uint8_t* pixels = Pixels(40, 3);
   editor.RefuseBufferRequest(2);  // compression, then the trimmed copy
-  EXPECT_EQ(CaptureLayer(pixels), NoError);
+  EXPECT_EQ(CaptureLayer(editor.Block(), document, scope.host, pixels),
+            NoError);
   ASSERT_EQ(document.layers.size(), 1u);
   EXPECT_GT(editor.BufferSize(document.layers[0].block),
             document.layers[0].blockSize);

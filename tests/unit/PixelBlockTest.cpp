@@ -39,7 +39,7 @@ class PixelBlockTest : public ::testing::Test {
   Bytes Take(void*& buffer, int32_t length) {
     Bytes out(static_cast<uint8_t*>(buffer),
               static_cast<uint8_t*>(buffer) + length);
-    DisposeBuffer(buffer);
+    scope.Suites().DisposeBuffer(buffer);
     buffer = nullptr;
     return out;
   }
@@ -55,7 +55,7 @@ class PixelBlockTest : public ::testing::Test {
       int32_t length = 0;
       const int16_t code = run(&slot, &length);
       if (code != -4) {
-        DisposeBuffer(slot);
+        scope.Suites().DisposeBuffer(slot);
         break;
       }
       EXPECT_EQ(slot, nullptr);
@@ -63,6 +63,16 @@ class PixelBlockTest : public ::testing::Test {
     }
     editor.RefuseBufferRequest(0);
     return capacities;
+  }
+
+  // A layer record holding `stream` as its block, in an editor buffer.
+  LayerRecord LayerWithBlock(const Bytes& stream) {
+    int32_t size = int32_t(stream.size());
+    LayerRecord layer;
+    layer.block = editor.AllocateBuffer(&size, size);
+    std::memcpy(layer.block, stream.data(), stream.size());
+    layer.blockSize = size;
+    return layer;
   }
 
   editor::Editor editor;
@@ -73,8 +83,9 @@ TEST_F(PixelBlockTest, CompressedBlockIsTheZlibStreamOfCompressAtLevel6) {
   const Bytes pixels = PatternPixels(37, 23, 9);
   void* block = nullptr;
   int32_t length = 0;
-  ASSERT_EQ(
-      CompressBlock(pixels.data(), int32_t(pixels.size()), &block, &length), 0);
+  ASSERT_EQ(CompressBlock(scope.Suites(), pixels.data(), int32_t(pixels.size()),
+                          &block, &length),
+            0);
   // The buffer keeps the size of the attempt, the stream is `length` long.
   EXPECT_EQ(editor.BufferSize(block), int64_t(pixels.size()));
   EXPECT_EQ(Take(block, length), Zlib(pixels, 6));
@@ -85,12 +96,13 @@ TEST_F(PixelBlockTest, CompressThenExpandGivesTheSameBytes) {
                              Bytes{7}, Bytes(9, 3)}) {
     void* block = nullptr;
     int32_t blockSize = 0;
-    ASSERT_EQ(
-        CompressBlock(input.data(), int32_t(input.size()), &block, &blockSize),
-        0);
+    ASSERT_EQ(CompressBlock(scope.Suites(), input.data(), int32_t(input.size()),
+                            &block, &blockSize),
+              0);
     void* expanded = nullptr;
     int32_t length = -1;
-    ASSERT_EQ(ExpandBlock(block, blockSize, &expanded, &length), 0)
+    ASSERT_EQ(ExpandBlock(scope.Suites(), block, blockSize, &expanded, &length),
+              0)
         << input.size();
     // Readable by zlib itself too.
     Bytes check(input.size() + 1);
@@ -99,7 +111,7 @@ TEST_F(PixelBlockTest, CompressThenExpandGivesTheSameBytes) {
                          static_cast<const Bytef*>(block), uLong(blockSize)),
               Z_OK);
     EXPECT_EQ(checkLength, input.size());
-    DisposeBuffer(block);
+    scope.Suites().DisposeBuffer(block);
     EXPECT_EQ(Take(expanded, length), input) << input.size();
   }
 }
@@ -122,8 +134,8 @@ TEST_F(PixelBlockTest, CompressionCapacitiesStartAtTheEvenInputLength) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Capacities([&](void** slot, int32_t* length) {
-                return CompressBlock(c.input.data(), int32_t(c.input.size()),
-                                     slot, length);
+                return CompressBlock(scope.Suites(), c.input.data(),
+                                     int32_t(c.input.size()), slot, length);
               }),
               c.capacities)
         << c.input.size();
@@ -135,10 +147,11 @@ TEST_F(PixelBlockTest, SlotIsReleasedBeforeTheFirstAttempt) {
   int32_t dummySize = 10;
   void* slot = editor.AllocateBuffer(&dummySize, dummySize);
   int32_t length = 0;
-  ASSERT_EQ(CompressBlock(input.data(), int32_t(input.size()), &slot, &length),
+  ASSERT_EQ(CompressBlock(scope.Suites(), input.data(), int32_t(input.size()),
+                          &slot, &length),
             0);
   EXPECT_EQ(editor.LiveBuffers(), 1);
-  DisposeBuffer(slot);
+  scope.Suites().DisposeBuffer(slot);
 }
 
 TEST_F(PixelBlockTest, BlockGrantedAtAnotherSizeCountsAsNone) {
@@ -146,7 +159,8 @@ TEST_F(PixelBlockTest, BlockGrantedAtAnotherSizeCountsAsNone) {
   editor.ShrinkBufferRequest(1);
   void* slot = nullptr;
   int32_t length = 0;
-  EXPECT_EQ(CompressBlock(input.data(), int32_t(input.size()), &slot, &length),
+  EXPECT_EQ(CompressBlock(scope.Suites(), input.data(), int32_t(input.size()),
+                          &slot, &length),
             -4);
   EXPECT_EQ(slot, nullptr);
   EXPECT_EQ(length, 256);
@@ -185,9 +199,9 @@ TEST_F(PixelBlockTest, ExpansionDoublesFromTheBlockSizeUntilTheLayerFits) {
   const Bytes pixels = CanvasWithStreamOf(100001, &stream);
   ASSERT_EQ(stream.size(), 100001u);
   auto expand = [&](int64_t limit) {
-    return [&stream, limit](void** slot, int32_t* length) {
-      return ExpandBlock(stream.data(), int32_t(stream.size()), slot, length,
-                         limit);
+    return [this, &stream, limit](void** slot, int32_t* length) {
+      return ExpandBlock(scope.Suites(), stream.data(), int32_t(stream.size()),
+                         slot, length, limit);
     };
   };
   // Without a limit: eight attempts, the last at 12,800,000 bytes.
@@ -216,12 +230,12 @@ TEST_F(PixelBlockTest, ExpansionStopsGrowingAtTheLimit) {
   editor.ResetPeakBufferBytes();
   void* expanded = nullptr;
   int32_t length = 0;
-  EXPECT_EQ(
-      ExpandBlock(bomb.data(), int32_t(bomb.size()), &expanded, &length, 40000),
-      Z_BUF_ERROR);
+  EXPECT_EQ(ExpandBlock(scope.Suites(), bomb.data(), int32_t(bomb.size()),
+                        &expanded, &length, 40000),
+            Z_BUF_ERROR);
   EXPECT_EQ(length, 40000);
   EXPECT_LE(editor.PeakBufferBytes(), 40000);
-  DisposeBuffer(expanded);
+  scope.Suites().DisposeBuffer(expanded);
 }
 
 TEST_F(PixelBlockTest, ExpansionFailuresGiveZlibCodes) {
@@ -244,11 +258,11 @@ TEST_F(PixelBlockTest, ExpansionFailuresGiveZlibCodes) {
   for (const Case& c : cases) {
     void* expanded = nullptr;
     int32_t length = 0;
-    EXPECT_EQ(ExpandBlock(c.block.data(), int32_t(c.block.size()), &expanded,
-                          &length),
+    EXPECT_EQ(ExpandBlock(scope.Suites(), c.block.data(),
+                          int32_t(c.block.size()), &expanded, &length),
               c.code)
         << c.what;
-    DisposeBuffer(expanded);
+    scope.Suites().DisposeBuffer(expanded);
   }
 }
 
@@ -314,7 +328,8 @@ TEST_F(PixelBlockTest, LayerIsPlacedClippedToTheCanvasAndToTheRowsHeld) {
     layer.width = p.width;
     layer.height = p.height;
 
-    void* canvas = ExpandLayerToCanvas(layer, canvasWidth, canvasHeight);
+    void* canvas =
+        ExpandLayerToCanvas(scope.host, layer, canvasWidth, canvasHeight);
     ASSERT_NE(canvas, nullptr) << p.what;
     EXPECT_EQ(DirectModuleScope::TakeMessage(), "") << p.what;
     EXPECT_EQ(editor.LiveBuffers(), 2)
@@ -322,7 +337,36 @@ TEST_F(PixelBlockTest, LayerIsPlacedClippedToTheCanvasAndToTheRowsHeld) {
     EXPECT_EQ(Take(canvas, canvasWidth * canvasHeight * 4),
               ExpectedCanvas(p, layerPixels, canvasWidth, canvasHeight))
         << p.what;
-    DisposeBuffer(layer.block);
+    scope.Suites().DisposeBuffer(layer.block);
+  }
+}
+
+// A rectangle whose byte count does not fit 64 bits (width x 4 x height
+// beyond 2^63) must not overflow while the expansion limit is worked out;
+// the layer is clipped to the canvas and holds no complete row.
+TEST_F(PixelBlockTest, HugeRectangleDoesNotOverflowTheExpansionLimit) {
+  struct Case {
+    const char* what;
+    int32_t width;
+    int32_t height;
+  };
+  const Case cases[] = {
+      {"widest and tallest", INT32_MAX, INT32_MAX},
+      {"just past 2^63 bytes", (1 << 30) + 1, INT32_MAX},
+  };
+  const Bytes pixels = PatternPixels(4, 2, 5);
+  for (const Case& c : cases) {
+    LayerRecord layer = LayerWithBlock(Zlib(pixels));
+    layer.width = c.width;
+    layer.height = c.height;
+    void* canvas = ExpandLayerToCanvas(scope.host, layer, 4, 2);
+    ASSERT_NE(canvas, nullptr) << c.what;
+    EXPECT_EQ(DirectModuleScope::TakeMessage(), "") << c.what;
+    const Bytes placed(static_cast<uint8_t*>(canvas),
+                       static_cast<uint8_t*>(canvas) + pixels.size());
+    EXPECT_EQ(placed, Bytes(pixels.size(), 0)) << c.what;
+    scope.Suites().DisposeBuffer(canvas);
+    scope.Suites().DisposeBuffer(layer.block);
   }
 }
 
@@ -335,9 +379,9 @@ TEST_F(PixelBlockTest, LayerWhollyOutsideIsNotExpanded) {
   layer.width = 10;
   layer.height = 10;
   const int64_t requests = editor.BufferRequests();
-  void* canvas = ExpandLayerToCanvas(layer, 100, 50);
+  void* canvas = ExpandLayerToCanvas(scope.host, layer, 100, 50);
   EXPECT_EQ(editor.BufferRequests() - requests, 1);  // the canvas only
-  DisposeBuffer(canvas);
+  scope.Suites().DisposeBuffer(canvas);
 }
 
 TEST_F(PixelBlockTest, LayerThatCannotBeExpandedArrivesTransparent) {
@@ -366,7 +410,7 @@ TEST_F(PixelBlockTest, LayerThatCannotBeExpandedArrivesTransparent) {
     layer.width = 20;
     layer.height = c.height;
     if (c.refuseExpansion) editor.RefuseBufferRequest(2);
-    void* canvas = ExpandLayerToCanvas(layer, 30, 12);
+    void* canvas = ExpandLayerToCanvas(scope.host, layer, 30, 12);
     editor.RefuseBufferRequest(0);
     ASSERT_NE(canvas, nullptr) << c.what;
     EXPECT_EQ(DirectModuleScope::TakeMessage(), "") << c.what;
@@ -376,13 +420,13 @@ TEST_F(PixelBlockTest, LayerThatCannotBeExpandedArrivesTransparent) {
 
 TEST_F(PixelBlockTest, LayerWithoutBlockIsACanvasOfZeros) {
   LayerRecord layer;  // no block, rectangle 0 x 0
-  void* canvas = ExpandLayerToCanvas(layer, 7, 3);
+  void* canvas = ExpandLayerToCanvas(scope.host, layer, 7, 3);
   ASSERT_NE(canvas, nullptr);
   EXPECT_EQ(Take(canvas, 7 * 3 * 4), Bytes(7 * 3 * 4, 0));
   // An empty canvas is still a canvas.
-  canvas = ExpandLayerToCanvas(layer, 0, 3);
+  canvas = ExpandLayerToCanvas(scope.host, layer, 0, 3);
   ASSERT_NE(canvas, nullptr);
-  DisposeBuffer(canvas);
+  scope.Suites().DisposeBuffer(canvas);
 }
 
 TEST_F(PixelBlockTest, CanvasThatCannotBeHadRecordsTheMessage) {
@@ -404,7 +448,9 @@ TEST_F(PixelBlockTest, CanvasThatCannotBeHadRecordsTheMessage) {
     if (c.refuse) editor.RefuseBufferRequest(1);
     if (c.shrink) editor.ShrinkBufferRequest(1);
     const int64_t requests = editor.BufferRequests();
-    EXPECT_EQ(ExpandLayerToCanvas(layer, c.width, c.height), nullptr) << c.what;
+    EXPECT_EQ(ExpandLayerToCanvas(scope.host, layer, c.width, c.height),
+              nullptr)
+        << c.what;
     EXPECT_EQ(DirectModuleScope::TakeMessage(),
               "not enough memory for layer data")
         << c.what;

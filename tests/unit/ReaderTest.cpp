@@ -9,7 +9,6 @@
 #include "document/Reader.h"
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
-#include "entry/ModuleState.h"
 #include "tests/support/DirectModuleScope.h"
 #include "tests/support/MirelleFileBuilder.h"
 
@@ -354,12 +353,9 @@ std::vector<ReaderCase> Cases() {
 
 class ReaderTest : public ::testing::Test {
  protected:
-  ReaderTest() : editor(editor::LoadModule()), scope(editor) {
-    State().document = &document;
-  }
+  ReaderTest() : editor(editor::LoadModule()), scope(editor) {}
   ~ReaderTest() override {
-    DestroyDocument(document);
-    State().document = nullptr;
+    DestroyDocument(document, scope.Suites());
     EXPECT_EQ(editor.LiveBuffers(), 0);
     EXPECT_EQ(editor.SeenFaults().foreignDisposals, 0);
   }
@@ -367,7 +363,7 @@ class ReaderTest : public ::testing::Test {
   Result Read(const Bytes& bytes) {
     editor::EditorFile file = editor::EditorFile::FromBytes(bytes);
     editor.Block().fileHandle = file.Handle();
-    return ReadDocument();
+    return ReadDocument(scope.File(), document, scope.host);
   }
 
   editor::Editor editor;
@@ -399,7 +395,7 @@ TEST_F(ReaderTest, Cases) {
     }
     // No description text and no surplus block is left.
     EXPECT_EQ(editor.LiveBuffers(), liveExpected) << c.what;
-    DestroyDocument(document);
+    DestroyDocument(document, scope.Suites());
     document = Document();
   }
 }
@@ -442,7 +438,7 @@ TEST_F(ReaderTest, BuffersThatCannotBeHad) {
     EXPECT_EQ(DirectModuleScope::TakeMessage(), c.message) << c.what;
     editor.RefuseBufferRequest(0);
     editor.ShrinkBufferRequest(0);
-    DestroyDocument(document);
+    DestroyDocument(document, scope.Suites());
     document = Document();
     EXPECT_EQ(editor.LiveBuffers(), 0) << c.what;
   }
@@ -460,7 +456,7 @@ TEST_F(ReaderTest, DescriptionLengthOutsideTheBufferRangeIsRefused) {
 
 TEST_F(ReaderTest, FileThatCannotBePositionedIsWriteFailed) {
   editor.Block().fileHandle = editor::EditorFile::Invalid();
-  EXPECT_EQ(ReadDocument(), WriteFailed);
+  EXPECT_EQ(ReadDocument(scope.File(), document, scope.host), WriteFailed);
   EXPECT_EQ(DirectModuleScope::TakeMessage(), "");
 }
 

@@ -14,7 +14,6 @@
 #include "document/Writer.h"
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
-#include "entry/ModuleState.h"
 #include "tests/support/DirectModuleScope.h"
 #include "tests/support/MirelleFileBuilder.h"
 #include "tests/support/WorkedExample.h"
@@ -44,11 +43,9 @@ class WriterTest : public ::testing::Test {
     editor.Block().fileHandle = file.Handle();
     document.width = 800;
     document.height = 600;
-    State().document = &document;
   }
   ~WriterTest() override {
-    State().document = nullptr;
-    DestroyDocument(document);
+    DestroyDocument(document, scope.Suites());
     file.Close();
     std::remove(path.c_str());
     EXPECT_EQ(editor.LiveBuffers(), 0);
@@ -62,7 +59,7 @@ class WriterTest : public ::testing::Test {
     record.visible = visible;
     record.alpha = alpha;
     record.blendMode = blendCode;
-    record.block = AllocateBuffer(int32_t(block.size()));
+    record.block = scope.Suites().AllocateBuffer(int32_t(block.size()));
     ASSERT_NE(record.block, nullptr);
     if (!block.empty()) std::memcpy(record.block, block.data(), block.size());
     record.blockSize = int32_t(block.size());
@@ -89,7 +86,7 @@ TEST_F(WriterTest, WritesTheWorkedExampleByteForByte) {
   const Bytes second = {1, 2, 3};
   AddLayer("Background", true, 1.0f, 0, first);
   AddLayer("Sky & Sea", false, 128.0f / 255.0f, 2, second);
-  ASSERT_EQ(WriteDocument(), NoError);
+  ASSERT_EQ(WriteDocument(scope.File(), document), NoError);
   const Bytes expected = MirelleFileBuilder()
                              .Header(1, 16, 800, 600)
                              .Info(WorkedExample)
@@ -111,7 +108,7 @@ TEST_F(WriterTest, WritesTheWorkedExampleByteForByte) {
 
 TEST_F(WriterTest, ADocumentWithoutLayersEndsAfterItsDescription) {
   ASSERT_EQ(EmptyDescription.size(), 80u);
-  ASSERT_EQ(WriteDocument(), NoError);
+  ASSERT_EQ(WriteDocument(scope.File(), document), NoError);
   EXPECT_EQ(Written(), MirelleFileBuilder()
                            .Header(1, 16, 800, 600)
                            .Info(EmptyDescription)
@@ -120,7 +117,7 @@ TEST_F(WriterTest, ADocumentWithoutLayersEndsAfterItsDescription) {
 
 TEST_F(WriterTest, TheDescriptionEndsWithALineFeedAndHoldsNoZero) {
   AddLayer("a\tb \xC3\xBC", true, 0.25f, 7, {9});
-  ASSERT_EQ(WriteDocument(), NoError);
+  ASSERT_EQ(WriteDocument(scope.File(), document), NoError);
   const Bytes written = Written();
   const int32_t n =
       int32_t(uint32_t(written[28]) << 24 | uint32_t(written[29]) << 16 |
@@ -136,7 +133,7 @@ TEST_F(WriterTest, ABlockOfSeveralMegabytesIsWrittenWhole) {
   Bytes big(5 * 1024 * 1024 + 3);
   for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i * 31 + (i >> 12));
   AddLayer("big", true, 1.0f, 0, big);
-  ASSERT_EQ(WriteDocument(), NoError);
+  ASSERT_EQ(WriteDocument(scope.File(), document), NoError);
   const Bytes written = Written();
   const size_t n = written.size() - big.size() - 8 - 32;
   const size_t layr = 32 + n;
@@ -149,7 +146,7 @@ TEST_F(WriterTest, ALayerWithoutABlockFailsAfterItsTagAndLengthZero) {
   AddLayer("first", true, 1.0f, 0, {1, 2});
   LayerRecord empty;
   AppendLayer(document, empty);
-  EXPECT_EQ(WriteDocument(), WriteFailed);
+  EXPECT_EQ(WriteDocument(scope.File(), document), WriteFailed);
   const Bytes written = Written();
   const Bytes tail(written.end() - 8, written.end());
   EXPECT_EQ(tail, (Bytes{'L', 'A', 'Y', 'R', 0, 0, 0, 0}));
@@ -160,7 +157,7 @@ TEST_F(WriterTest, AFileThatCannotBeWrittenFails) {
   const Bytes before = {'o', 'l', 'd'};
   editor::EditorFile readOnly = editor::EditorFile::FromBytes(before);
   editor.Block().fileHandle = readOnly.Handle();
-  EXPECT_EQ(WriteDocument(), WriteFailed);
+  EXPECT_EQ(WriteDocument(scope.File(), document), WriteFailed);
   EXPECT_EQ(DirectModuleScope::TakeMessage(), "");  // the writer records none
 }
 
@@ -169,7 +166,7 @@ TEST_F(WriterTest, AFileThatCannotBePositionedFails) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   editor.Block().fileHandle = reinterpret_cast<EditorHandle>(intptr_t(ends[1]));
-  EXPECT_EQ(WriteDocument(), WriteFailed);
+  EXPECT_EQ(WriteDocument(scope.File(), document), WriteFailed);
   close(ends[0]);
   close(ends[1]);
 }
@@ -178,7 +175,7 @@ TEST_F(WriterTest, AFileThatCannotBePositionedFails) {
 #ifndef _WIN32
 TEST_F(WriterTest, WritesFromOffsetZeroWithoutTruncating) {
   AddLayer("x", true, 1.0f, 0, {1, 2, 3});
-  ASSERT_EQ(WriteDocument(), NoError);
+  ASSERT_EQ(WriteDocument(scope.File(), document), NoError);
   const Bytes once = Written();
   // Again, over a longer file: the same bytes first, the old tail stays.
   Bytes longer = once;
@@ -187,7 +184,7 @@ TEST_F(WriterTest, WritesFromOffsetZeroWithoutTruncating) {
   const int fd = ::open(path.c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
   editor.Block().fileHandle = reinterpret_cast<EditorHandle>(intptr_t(fd));
-  ASSERT_EQ(WriteDocument(), NoError);
+  ASSERT_EQ(WriteDocument(scope.File(), document), NoError);
   close(fd);
   EXPECT_EQ(editor::ReadWholeFile(path), longer);
 }
@@ -199,16 +196,14 @@ TEST_F(WriterTest, TheReaderGetsBackSizeLayersAndBlocks) {
       testing::Zlib(testing::SolidPixels(800, 600, 9, 8, 7, 6));
   AddLayer("one", true, 1.0f, 0, first);
   AddLayer("two", false, 0.5f, 4, second);
-  ASSERT_EQ(WriteDocument(), NoError);
+  ASSERT_EQ(WriteDocument(scope.File(), document), NoError);
   const Bytes written = Written();
 
   editor::EditorFile input = editor::EditorFile::FromBytes(written);
   editor.Block().fileHandle = input.Handle();
   Document read;
-  State().document = &read;
-  EXPECT_TRUE(CheckFileHeader());
-  EXPECT_EQ(ReadDocument(), NoError);
-  State().document = &document;
+  EXPECT_TRUE(CheckFileHeader(scope.File(), scope.Messages()));
+  EXPECT_EQ(ReadDocument(scope.File(), read, scope.host), NoError);
   EXPECT_EQ(read.width, 800);
   EXPECT_EQ(read.height, 600);
   ASSERT_EQ(read.layers.size(), 2u);
@@ -222,7 +217,7 @@ TEST_F(WriterTest, TheReaderGetsBackSizeLayersAndBlocks) {
   EXPECT_EQ(read.layers[0].name, "one");
   EXPECT_EQ(read.layers[1].name, "two");
   EXPECT_FALSE(read.layers[1].visible);
-  DestroyDocument(read);
+  DestroyDocument(read, scope.Suites());
 }
 
 }  // namespace

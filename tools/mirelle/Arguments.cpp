@@ -68,6 +68,14 @@ std::string PrefixedFailure(const CLI::App* app, const CLI::Error& error) {
   return "mirelle: " + CLI::FailureMessage::simple(app, error);
 }
 
+const char* const ConvertFooter =
+    "Blend modes and OpenRaster composite operations: normal svg:src-over, "
+    "darken svg:darken, multiply svg:multiply, lighten svg:lighten, screen "
+    "svg:screen, linear dodge svg:plus, overlay svg:overlay, difference "
+    "svg:difference, subtract krita:subtract (no standard operation; "
+    "Krita's name). Another operation on input is taken as normal, with a "
+    "warning. Opacity is kept as 0-255.\n";
+
 // Each occurrence of a repeatable option takes exactly one value.
 template <typename T>
 CLI::Option* AddRepeatable(CLI::App* app, const std::string& name,
@@ -199,6 +207,34 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
       ->required();
   AddQuiet(demo, line.quiet);
 
+  CLI::App* convert = app.add_subcommand(
+      "convert",
+      "Convert between Mirelle and OpenRaster by the files' extensions: "
+      ".mirl to .ora through the module's open sequence (each layer a PNG "
+      "with its name, visibility, opacity and composite operation; the "
+      "flattened image and a thumbnail), .ora to .mirl through the module's "
+      "save sequence (layers placed by their offsets, nested stacks "
+      "flattened in place)");
+  convert->add_option("IN", line.input, "The .mirl or .ora file")->required();
+  convert->add_option("OUT", line.output, "The .ora or .mirl file to write")
+      ->required();
+  convert->add_flag("--force", line.force, "Replace an existing OUT");
+  AddQuiet(convert, line.quiet);
+  convert->footer(ConvertFooter);
+
+  CLI::App* thumbnail = app.add_subcommand(
+      "thumbnail",
+      "Write the flattened image of FILE scaled to fit SIZE pixels a side "
+      "(never enlarged) as a PNG, for file managers");
+  thumbnail->add_option("FILE", line.input, "The .mirl file")->required();
+  thumbnail->add_option("OUT", line.output, "The PNG file to write")
+      ->required();
+  thumbnail->add_option("--size", line.size, "The longest side at most")
+      ->check(CLI::Range(1, 4096))
+      ->capture_default_str();
+  thumbnail->add_flag("--force", line.force, "Replace an existing OUT");
+  AddQuiet(thumbnail, line.quiet);
+
   try {
     // CLI11 consumes a vector from its back.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -215,6 +251,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
   if (flatten->parsed()) line.subcommand = Subcommand::Flatten;
   if (pack->parsed()) line.subcommand = Subcommand::Pack;
   if (demo->parsed()) line.subcommand = Subcommand::Demo;
+  if (convert->parsed()) line.subcommand = Subcommand::Convert;
+  if (thumbnail->parsed()) line.subcommand = Subcommand::Thumbnail;
 
   if (line.subcommand == Subcommand::Pack) {
     const std::string problem = CheckPack(line);

@@ -7,7 +7,17 @@
 
 namespace mirelle::tool {
 
-enum class Subcommand { None, Info, Open, Export, Flatten, Pack, Demo };
+enum class Subcommand {
+  None,
+  Info,
+  Open,
+  Export,
+  Flatten,
+  Pack,
+  Demo,
+  Convert,
+  Thumbnail,
+};
 
 struct CommandLine {
   Subcommand subcommand = Subcommand::None;
@@ -22,6 +32,7 @@ struct CommandLine {
   std::vector<int> opacities;
   std::vector<std::string> blends;
   std::vector<int> hidden;  // indexes of the inputs that become hidden
+  int size = 256;           // thumbnail: the longest side at most
   bool quiet = false;       // no progress line
   // Set by main(), not by the arguments: standard error is a terminal, so
   // that a progress line may be shown there.

@@ -2,26 +2,25 @@
 
 #include <cstdio>
 
+#include "host/Protocol.h"
+
 namespace mirelle::tool {
 namespace {
-
-constexpr uint32_t Key(const char (&text)[5]) {
-  return (uint32_t(uint8_t(text[0])) << 24) |
-         (uint32_t(uint8_t(text[1])) << 16) |
-         (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
-}
 
 struct ModeEntry {
   const char* name;
   uint32_t fixedKey;  // 0: looked up from the editor
 };
 
+// In the order of the stored blend codes: the keys are the vocabulary's
+// blend table (host/Protocol.h).
+static_assert(BlendModeCount == BlendCodeCount);
 constexpr ModeEntry Modes[BlendModeCount] = {
-    {"normal", Key("Nrml")},   {"darken", Key("Drkn")},
-    {"multiply", Key("Mltp")}, {"lighten", Key("Lghn")},
-    {"screen", Key("Scrn")},   {"linear-dodge", 0},
-    {"overlay", Key("Ovrl")},  {"difference", Key("Dfrn")},
-    {"subtract", 0},
+    {"normal", FixedBlendKeys[0]},   {"darken", FixedBlendKeys[1]},
+    {"multiply", FixedBlendKeys[2]}, {"lighten", FixedBlendKeys[3]},
+    {"screen", FixedBlendKeys[4]},   {"linear-dodge", FixedBlendKeys[5]},
+    {"overlay", FixedBlendKeys[6]},  {"difference", FixedBlendKeys[7]},
+    {"subtract", FixedBlendKeys[8]},
 };
 
 }  // namespace

@@ -13,6 +13,8 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err);
 int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err);
 int RunOpen(const CommandLine& line, std::ostream& out, std::ostream& err);
 int RunDemo(const CommandLine& line, std::ostream& out, std::ostream& err);
+int RunConvert(const CommandLine& line, std::ostream& out, std::ostream& err);
+int RunThumbnail(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 // Dispatches to the subcommand of `line`.
 int RunCommand(const CommandLine& line, std::ostream& out, std::ostream& err);

@@ -8,98 +8,76 @@
 #include "document/FileIo.h"
 #include "document/Reader.h"
 #include "editor/EditorFile.h"
+#include "entry/Handlers.h"
 #include "entry/ModuleState.h"
-#include "entry/ResultCodes.h"
-#include "host/SuiteHolder.h"
+#include "host/Protocol.h"
 
 namespace mirelle::tool {
 namespace {
 
-constexpr int16_t CheckFileSelector = 17;
-constexpr int16_t ReadStartSelector = 2;
-
-// Makes our editor's call block, suites and a fresh document the module's
-// current ones for the time of one reading, as PluginMain and ReadStart do;
-// at the end releases the document and every suite acquired meanwhile, as
-// ReadFinish and PluginMain do, and gives the module back its earlier state.
-class DirectReadingScope {
+// A ModuleState of the reading's own (never the loaded module's): our
+// editor's call block and suites, and the reading's document, for the time
+// of one reading, as PluginMain and ReadStart set them; at the end the
+// document is released and then every suite acquired meanwhile, as
+// ReadFinish and PluginMain do.
+class ReadingScope {
  public:
-  DirectReadingScope(editor::Editor& editor, Document& document)
+  ReadingScope(editor::Editor& editor, Document& document)
       : m_document(document) {
-    ModuleState& state = State();
-    m_callBlock = state.callBlock;
-    m_suiteAccess = state.suiteAccess;
-    m_previousDocument = state.document;
     state.callBlock = &editor.Block();
-    state.suiteAccess = editor.Block().suiteAccess;
+    state.host.suites.access = editor.Block().suiteAccess;
     state.document = &document;
-    state.errorText.clear();
   }
-  ~DirectReadingScope() {
+  ~ReadingScope() {
     // Releasing gives blocks back through the buffer suite, which is held
     // by now; should it not be, nothing more can be given back.
     try {
-      DestroyDocument(m_document);
+      DestroyDocument(m_document, state.host.suites);
     } catch (...) {
     }
     try {
-      ReleaseAllSuites();
+      state.host.suites.ReleaseAll();
     } catch (...) {
     }
-    ModuleState& state = State();
-    state.callBlock = m_callBlock;
-    state.suiteAccess = m_suiteAccess;
-    state.document = m_previousDocument;
-    state.errorText.clear();
+    state.document = nullptr;
   }
-  DirectReadingScope(const DirectReadingScope&) = delete;
-  DirectReadingScope& operator=(const DirectReadingScope&) = delete;
+  ReadingScope(const ReadingScope&) = delete;
+  ReadingScope& operator=(const ReadingScope&) = delete;
+
+  ModuleState state;
 
  private:
   Document& m_document;
-  HostCallBlock* m_callBlock = nullptr;
-  SuiteAccessTable* m_suiteAccess = nullptr;
-  Document* m_previousDocument = nullptr;
 };
 
-// One request as PluginMain answers it: the error text cleared first, a
-// missing suite or an exhausted heap turned into a result code, a recorded
-// message delivered (at most 255 bytes) with ErrorTextSet.
-int16_t Request(Result (*handler)(), std::string& message) {
-  ModuleState& state = State();
-  state.errorText.clear();
-  Result result = NoError;
-  try {
-    result = handler();
-    if (!state.errorText.empty()) {
-      message = state.errorText.substr(0, 255);
-      result = ErrorTextSet;
-    }
-  } catch (const SuiteFailure&) {
-    result = SuiteUnavailable;
-  } catch (const std::bad_alloc&) {
-    result = OutOfMemory;
+// One request through the module's own request boundary (the one PluginMain
+// uses): the module's message, at most 255 bytes, comes with ErrorTextSet.
+int16_t Request(ModuleState& state, Handler handler, std::string& message) {
+  int16_t result = NoError;
+  AnswerRequest(state, handler, &result);
+  MessageRecorder& messages = state.host.messages;
+  if (result == ErrorTextSet && !messages.Empty()) {
+    message = messages.text.substr(0, 255);
   }
-  state.errorText.clear();
+  messages.Clear();
   return result;
 }
 
-Result CheckFile() { return CheckFileHeader() ? NoError : BadFile; }
-
 // ReadStart without what only the open sequence needs (the colour profile
 // for the editor, the image description written into the call block).
-Result ReadStartDocument() {
-  if (!CheckFileHeader()) {
-    RecordError("wrong file format");
+Result ReadStartDocument(ModuleState& state) {
+  const CallFile file = CallFile::Of(*state.callBlock);
+  if (!CheckFileHeader(file, state.host.messages)) {
+    state.host.messages.Record("wrong file format");
     return BadFile;
   }
-  return ReadDocument();
+  return ReadDocument(file, *state.document, state.host);
 }
 
 // The editor's layer properties, as ReadLayerStart computes them.
-ReadLayer LayerOf(const LayerRecord& record) {
+ReadLayer LayerOf(SuiteRegistry& suites, const LayerRecord& record) {
   ReadLayer layer;
-  layer.name = Utf16ToUtf8(record.wideName);
+  layer.name = Utf16ToUtf8(suites, record.wideName);
   layer.visible = record.visible;
   layer.opacity = OpacityFromAlpha(record.alpha);
   layer.blendKey = uint32_t(record.blendMode);
@@ -114,8 +92,8 @@ ReadLayer LayerOf(const LayerRecord& record) {
 }  // namespace
 
 BlendKeys EditorBlendKeys(editor::Editor& editor) {
-  return {editor.StringToId("linearDodge"),
-          editor.StringToId("blendSubtraction")};
+  return {editor.StringToId(LinearDodgeName),
+          editor.StringToId(SubtractionName)};
 }
 
 DocumentReading ReadDocumentWith(editor::Editor& editor, EditorHandle file) {
@@ -127,14 +105,14 @@ DocumentReading ReadDocumentWith(editor::Editor& editor, EditorHandle file) {
   editor.Block().fileHandle = file;
 
   Document document;
-  DirectReadingScope scope(editor, document);
+  ReadingScope reader(editor, document);
   struct Step {
-    int16_t selector;
-    Result (*handler)();
+    Selector selector;
+    Handler handler;
   };
-  for (const Step step : {Step{CheckFileSelector, CheckFile},
-                          Step{ReadStartSelector, ReadStartDocument}}) {
-    const int16_t result = Request(step.handler, reading.message);
+  for (const Step step : {Step{CheckFile, CheckFileHandler},
+                          Step{ReadStart, ReadStartDocument}}) {
+    const int16_t result = Request(reader.state, step.handler, reading.message);
     if (result != NoError) {
       reading.result = result;
       reading.failedSelector = step.selector;
@@ -146,7 +124,7 @@ DocumentReading ReadDocumentWith(editor::Editor& editor, EditorHandle file) {
   reading.height = document.height;
   try {
     for (const LayerRecord& record : document.layers) {
-      reading.layers.push_back(LayerOf(record));
+      reading.layers.push_back(LayerOf(reader.state.host.suites, record));
     }
   } catch (const SuiteFailure&) {
     // A name conversion without the buffer suite: the names stay empty.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/Editor.h"
+#include "host/Protocol.h"
 #include "tools/mirelle/BlendModes.h"
 
 namespace mirelle::tool {
@@ -26,6 +27,8 @@ struct ReadLayer {
   int32_t compressedBytes = 0;  // 0: no block reached the layer
 };
 
+// The result is the editor's "file not found" (FileNotFound) when the file
+// cannot be opened at all.
 struct DocumentReading {
   // As the editor would see them: the first failing request (CheckFile or
   // ReadStart), its result and the module's message.
@@ -38,9 +41,6 @@ struct DocumentReading {
   std::vector<ReadLayer> layers;
   BlendKeys keys;  // the keys of the editor that served the reading
 };
-
-// The editor's "file not found", when the file cannot be opened at all.
-constexpr int16_t FileNotFound = -43;
 
 // Reads the file at `path` with an editor of its own, made and released
 // here. Everything the module took is released before it returns.

@@ -162,9 +162,11 @@ WriteStatus OutputFile::Open(const std::string& path, bool overwrite,
     error = CannotWrite(path, Reason(errno));
     return WriteStatus::Failed;
   }
-  m_fd = openat(m_folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ||
-                   errno == ENOENT)) {
+  m_fd = m_named
+             ? -1
+             : openat(m_folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (m_fd < 0 && (m_named || errno == EOPNOTSUPP || errno == EISDIR ||
+                   errno == EINVAL || errno == ENOENT)) {
     // No unnamed files here: an exclusive name nobody could have guessed,
     // never following a link.
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
@@ -181,6 +183,17 @@ WriteStatus OutputFile::Open(const std::string& path, bool overwrite,
     return WriteStatus::Failed;
   }
   return WriteStatus::Written;
+}
+
+WriteStatus OutputFile::OpenNamed(const std::string& path, bool overwrite,
+                                  std::string& temporary, std::string& error) {
+  m_named = true;
+  const WriteStatus status = Open(path, overwrite, error);
+  m_named = false;
+  if (status == WriteStatus::Written) {
+    temporary = (fs::path(m_folder) / m_temporaryName).string();
+  }
+  return status;
 }
 
 bool OutputFile::Write(const void* data, size_t size, std::string& error) {

@@ -91,6 +91,18 @@ WriteStatus OutputFile::Open(const std::string& path, bool overwrite,
   return WriteStatus::Written;
 }
 
+WriteStatus OutputFile::OpenNamed(const std::string& path, bool overwrite,
+                                  std::string& temporary, std::string& error) {
+  const WriteStatus status = Open(path, overwrite, error);
+  if (status == WriteStatus::Written) {
+    // The writer opens the file itself.
+    CloseHandle(m_handle);
+    m_handle = nullptr;
+    temporary = (fs::path(m_folder) / m_temporaryName).string();
+  }
+  return status;
+}
+
 bool OutputFile::Write(const void* data, size_t size, std::string& error) {
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
@@ -128,7 +140,7 @@ std::string OutputFile::WhyUnwritable(int64_t bytes) {
 WriteStatus OutputFile::Place(std::string& error) {
   const std::string temporary = (fs::path(m_folder) / m_temporaryName).string();
   const std::string target = (fs::path(m_folder) / m_name).string();
-  CloseHandle(m_handle);
+  if (m_handle != nullptr) CloseHandle(m_handle);
   m_handle = nullptr;
   WriteStatus status = WriteStatus::Written;
   if (MoveFileExA(temporary.c_str(), target.c_str(),

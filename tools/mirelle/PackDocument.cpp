@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "host/Protocol.h"
+
 namespace mirelle::tool {
 
 std::string LayerNameFromPath(const std::string& path) {
@@ -13,7 +15,7 @@ std::string LayerNameFromPath(const std::string& path) {
 editor::SaveImage BuildPackImage(std::vector<PackInput>& inputs,
                                  const BlendKeys& keys) {
   editor::SaveImage document;
-  document.mode = 3;
+  document.mode = ModeRgb;
   document.depth = 8;
   document.planes = 4;
   document.transparencyPlane = 3;

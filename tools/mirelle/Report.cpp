@@ -1,6 +1,6 @@
 #include "tools/mirelle/Report.h"
 
-#include "entry/ResultCodes.h"
+#include "host/Protocol.h"
 #include "tools/mirelle/TextSafety.h"
 
 namespace mirelle::tool {
@@ -54,20 +54,7 @@ FileReport ReportFromOpenedImage(const std::string& path, int64_t fileBytes,
 }
 
 std::string SelectorName(int16_t selector) {
-  static const char* const Names[] = {
-      nullptr,          "ReadPrepare",     "ReadStart",     "ReadContinue",
-      "ReadFinish",     "ValidatePrepare", "ValidateStart", "ValidateContinue",
-      "ValidateFinish", "EstimatePrepare", "EstimateStart", "EstimateContinue",
-      "EstimateFinish", "WritePrepare",    "WriteStart",    "WriteContinue",
-      "WriteFinish",    "CheckFile"};
-  const char* name = nullptr;
-  if (selector >= 1 && selector <= 17) name = Names[selector];
-  if (selector == 35) name = "ReadLayerStart";
-  if (selector == 36) name = "ReadLayerContinue";
-  if (selector == 37) name = "ReadLayerFinish";
-  if (selector == 38) name = "WriteLayerStart";
-  if (selector == 39) name = "WriteLayerContinue";
-  if (selector == 40) name = "WriteLayerFinish";
+  const char* name = mirelle::SelectorName(selector);
   const std::string number = std::to_string(selector);
   return name != nullptr ? std::string(name) + " (" + number + ")"
                          : "selector " + number;

@@ -4,16 +4,15 @@
 #include <ostream>
 #include <sstream>
 
+#include "host/Protocol.h"
 #include "tools/mirelle/Report.h"
 #include "tools/mirelle/TextSafety.h"
 
 namespace mirelle::tool {
 namespace {
 
-constexpr int16_t RgbMode = 3;
-
 std::string ModeText(int16_t mode) {
-  return mode == RgbMode ? std::string("RGB") : "mode " + std::to_string(mode);
+  return mode == ModeRgb ? std::string("RGB") : "mode " + std::to_string(mode);
 }
 
 // Names in quotes, every control and bidirectional character escaped, so

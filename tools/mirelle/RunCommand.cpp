@@ -22,6 +22,10 @@ int Dispatch(const CommandLine& line, std::ostream& out, std::ostream& err) {
       return RunOpen(line, out, err);
     case Subcommand::Demo:
       return RunDemo(line, out, err);
+    case Subcommand::Convert:
+      return RunConvert(line, out, err);
+    case Subcommand::Thumbnail:
+      return RunThumbnail(line, out, err);
     case Subcommand::None:
       break;
   }

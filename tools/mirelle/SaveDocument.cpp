@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "entry/ResultCodes.h"
+#include "host/Protocol.h"
 #include "tools/mirelle/ExitCodes.h"
 #include "tools/mirelle/OutputFile.h"
 #include "tools/mirelle/Report.h"
@@ -24,7 +24,8 @@ int64_t ProbeBytes(const editor::SaveOutcome& outcome) {
 
 int SaveDocument(ModuleSession& session, const editor::SaveImage& document,
                  const std::string& path, bool overwrite,
-                 editor::SaveOutcome& outcome, std::ostream& err) {
+                 editor::SaveOutcome& outcome, std::ostream& err,
+                 const editor::SaveOptions& options) {
   if (!session.Loaded()) {
     err << "mirelle: " << ModuleSession::LoadFailure() << "\n";
     return ExitRefused;
@@ -37,7 +38,9 @@ int SaveDocument(ModuleSession& session, const editor::SaveImage& document,
     err << "mirelle: " << error << "\n";
     return ExitCannotWrite;
   }
-  outcome = editor::SaveImageTo(session.Editor(), file.Handle(), document);
+  outcome =
+      editor::SaveImageTo(session.Editor(), file.Handle(), document, options);
+  if (outcome.preparationFailed) return ExitRefused;
   if (outcome.result != 0) {
     // The module says only that it could not save; the file says why when
     // it cannot take the bytes.

@@ -11,9 +11,12 @@
 namespace mirelle::tool {
 
 // ExitSuccess; ExitRefused when the module refuses the document (its
-// message printed); ExitCannotWrite when the file cannot be written.
+// message printed) or `options.prepareLayer` fails a layer (nothing printed:
+// the caller knows why); ExitCannotWrite when the file cannot be written.
+// Nothing is left at `path` unless the whole sequence succeeded.
 int SaveDocument(ModuleSession& session, const editor::SaveImage& document,
                  const std::string& path, bool overwrite,
-                 editor::SaveOutcome& outcome, std::ostream& err);
+                 editor::SaveOutcome& outcome, std::ostream& err,
+                 const editor::SaveOptions& options = {});
 
 }  // namespace mirelle::tool

@@ -4,13 +4,14 @@
 
 #include <cstdint>
 
-#include "host/SuiteHolder.h"
+#include "host/SuiteRegistry.h"
 
 namespace mirelle {
 
 class OwnedBuffer {
  public:
-  explicit OwnedBuffer(void* block = nullptr) : m_block(block) {}
+  OwnedBuffer(SuiteRegistry& suites, void* block = nullptr)
+      : m_suites(suites), m_block(block) {}
   ~OwnedBuffer() { Reset(); }
   OwnedBuffer(const OwnedBuffer&) = delete;
   OwnedBuffer& operator=(const OwnedBuffer&) = delete;
@@ -31,12 +32,13 @@ class OwnedBuffer {
     // The buffer suite is held whenever a block exists, so this cannot
     // raise; the guard keeps a destructor from throwing all the same.
     try {
-      DisposeBuffer(old);
+      m_suites.DisposeBuffer(old);
     } catch (...) {
     }
   }
 
  private:
+  SuiteRegistry& m_suites;
   void* m_block;
 };
 
