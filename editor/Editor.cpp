@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "editor/ColorConversion.h"
+#include "editor/HeldCanvas.h"
 
 namespace mirelle::editor {
 namespace {
@@ -139,7 +140,10 @@ Editor::Editor(PluginEntry entry)
 }
 
 Editor::~Editor() {
-  for (auto& [block, size] : buffers_) std::free(block);
+  for (auto& [block, size] : buffers_) {
+    std::free(block);
+    CanvasLedger::GiveBuffer(size);
+  }
   current = previous_;
 }
 
@@ -194,6 +198,7 @@ void* Editor::AllocateBuffer(int32_t* size, int32_t /*minimumSize*/) {
   buffers_[block] = *size;
   ++buffersGranted_;
   liveBufferBytes_ += *size;
+  CanvasLedger::TakeBuffer(*size);
   if (liveBufferBytes_ > peakBufferBytes_) peakBufferBytes_ = liveBufferBytes_;
   return block;
 }
@@ -209,6 +214,7 @@ void Editor::DisposeBuffer(void** block) {
     return;
   }
   liveBufferBytes_ -= found->second;
+  CanvasLedger::GiveBuffer(found->second);
   std::free(found->first);
   buffers_.erase(found);
   *block = nullptr;

@@ -29,4 +29,10 @@ xvfb-run -a ctest --test-dir build/windows --output-on-failure --timeout 900
 echo "== fuzz (short runs on the committed corpora)"
 bash scripts/build.sh fuzz
 bash scripts/fuzz.sh "${MIRELLE_FUZZ_SECONDS:-60}"  # all targets at once
+# Interoperability with a reader we did not write, only where it is
+# installed (installing Krita takes a while; test.sh does not).
+if command -v krita >/dev/null; then
+  echo "== interop (Krita)"
+  bash scripts/interop.sh
+fi
 echo "== all tests passed"

@@ -28,13 +28,12 @@ std::vector<uint8_t> TextBytes(const std::string& text) {
 // Each layer's pixels are released once its PNG is in the archive. PNG data
 // is deflated already, so PNG entries are stored rather than compressed
 // twice.
-bool WriteArchive(const std::string& path, const OraStack& stack,
+bool BuildArchive(std::vector<uint8_t>& archive, const OraStack& stack,
                   editor::OpenedImage& image,
                   const std::vector<uint8_t>& merged, Progress& progress,
                   int& changedNames, std::string& error) {
   ZipWriter zip;
-  if (!zip.Open(path, error) ||
-      !zip.Add("mimetype", TextBytes(MimeType), true, error) ||
+  if (!zip.Add("mimetype", TextBytes(MimeType), true, error) ||
       !zip.Add("stack.xml", TextBytes(WriteStack(stack, &changedNames)), false,
                error)) {
     return false;
@@ -64,7 +63,7 @@ bool WriteArchive(const std::string& path, const OraStack& stack,
       !zip.Add("mergedimage.png", png, true, error)) {
     return false;
   }
-  return zip.Close(error);
+  return zip.Finish(archive, error);
 }
 
 }  // namespace
@@ -114,25 +113,18 @@ int ConvertMirlToOra(const CommandLine& line, std::ostream& out,
       FlattenLayers(image.width, image.height, composite);
   composite.clear();
 
-  OutputFile file;
-  std::string temporary;
+  std::vector<uint8_t> archive;
   std::string error;
-  if (file.OpenNamed(line.output, line.force, temporary, error) !=
-      WriteStatus::Written) {
-    progress.Clear();
-    err << "mirelle: " << error << "\n";
-    return ExitCannotWrite;
-  }
   int changedNames = 0;
-  if (!WriteArchive(temporary, stack, image, merged, progress, changedNames,
+  if (!BuildArchive(archive, stack, image, merged, progress, changedNames,
                     error)) {
-    file.Discard();
     progress.Clear();
     err << "mirelle: " << line.output << ": " << error << "\n";
     return ExitCannotWrite;
   }
   progress.Clear();
-  if (file.Place(error) != WriteStatus::Written) {
+  if (WriteFileAtomically(line.output, archive, line.force, error) !=
+      WriteStatus::Written) {
     err << "mirelle: " << error << "\n";
     return ExitCannotWrite;
   }

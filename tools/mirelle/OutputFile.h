@@ -34,11 +34,6 @@ class OutputFile {
 
   // Checks the target and makes the temporary file; `error` says why not.
   WriteStatus Open(const std::string& path, bool overwrite, std::string& error);
-  // For writers that open the file by name themselves (a zip library): the
-  // temporary file is made exclusively under a random name, given in
-  // `temporary`; Place puts it at the target as Open's would be.
-  WriteStatus OpenNamed(const std::string& path, bool overwrite,
-                        std::string& temporary, std::string& error);
   // The temporary file, for the module's writer.
   EditorHandle Handle() const;
   bool Write(const void* data, size_t size, std::string& error);
@@ -57,7 +52,6 @@ class OutputFile {
   std::string m_folder;  // the folder of the file that is written
   std::string m_name;    // its name in that folder
   bool m_overwrite = false;
-  bool m_named = false;  // OpenNamed: never an unnamed file
 #ifdef _WIN32
   void* m_handle = nullptr;
 #else

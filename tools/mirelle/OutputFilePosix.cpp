@@ -185,17 +185,6 @@ WriteStatus OutputFile::Open(const std::string& path, bool overwrite,
   return WriteStatus::Written;
 }
 
-WriteStatus OutputFile::OpenNamed(const std::string& path, bool overwrite,
-                                  std::string& temporary, std::string& error) {
-  m_named = true;
-  const WriteStatus status = Open(path, overwrite, error);
-  m_named = false;
-  if (status == WriteStatus::Written) {
-    temporary = (fs::path(m_folder) / m_temporaryName).string();
-  }
-  return status;
-}
-
 bool OutputFile::Write(const void* data, size_t size, std::string& error) {
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {

@@ -91,18 +91,6 @@ WriteStatus OutputFile::Open(const std::string& path, bool overwrite,
   return WriteStatus::Written;
 }
 
-WriteStatus OutputFile::OpenNamed(const std::string& path, bool overwrite,
-                                  std::string& temporary, std::string& error) {
-  const WriteStatus status = Open(path, overwrite, error);
-  if (status == WriteStatus::Written) {
-    // The writer opens the file itself.
-    CloseHandle(m_handle);
-    m_handle = nullptr;
-    temporary = (fs::path(m_folder) / m_temporaryName).string();
-  }
-  return status;
-}
-
 bool OutputFile::Write(const void* data, size_t size, std::string& error) {
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {

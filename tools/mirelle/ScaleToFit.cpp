@@ -19,16 +19,19 @@ void FittedSize(int32_t width, int32_t height, int32_t maxSide,
       1, int32_t((int64_t(height) * maxSide + longest / 2) / longest));
 }
 
-RgbaImage ScaleToFit(const std::vector<uint8_t>& rgba, int32_t width,
-                     int32_t height, int32_t maxSide) {
+RgbaImage ScaleToFit(int32_t width, int32_t height, const RowSource& rows,
+                     int32_t maxSide) {
   RgbaImage scaled;
   FittedSize(width, height, maxSide, scaled.width, scaled.height);
-  if (scaled.width == width && scaled.height == height) {
-    scaled.rgba = rgba;
-    return scaled;
-  }
   const size_t tw = size_t(scaled.width);
   scaled.rgba.assign(tw * size_t(scaled.height) * 4, 0);
+  if (scaled.width == width && scaled.height == height) {
+    for (int32_t y = 0; y < height; ++y) {
+      rows(y, scaled.rgba.data() + size_t(y) * tw * 4);
+    }
+    return scaled;
+  }
+  std::vector<uint8_t> row(size_t(width) * 4);
   // One target row of sums at a time: premultiplied colour, transparency,
   // count of source pixels.
   std::vector<double> sums(tw * 5);
@@ -37,10 +40,10 @@ RgbaImage ScaleToFit(const std::vector<uint8_t>& rgba, int32_t width,
     std::fill(sums.begin(), sums.end(), 0.0);
     const int32_t rowEnd = int32_t((int64_t(ty) + 1) * height / scaled.height);
     for (; sourceRow < rowEnd; ++sourceRow) {
-      const uint8_t* row = rgba.data() + size_t(sourceRow) * size_t(width) * 4;
+      rows(sourceRow, row.data());
       for (int32_t sx = 0; sx < width; ++sx) {
         const size_t tx = size_t(int64_t(sx) * scaled.width / width);
-        const uint8_t* p = row + size_t(sx) * 4;
+        const uint8_t* p = row.data() + size_t(sx) * 4;
         double* s = &sums[tx * 5];
         const double alpha = p[3];
         s[0] += p[0] * alpha;
@@ -61,6 +64,17 @@ RgbaImage ScaleToFit(const std::vector<uint8_t>& rgba, int32_t width,
     }
   }
   return scaled;
+}
+
+RgbaImage ScaleToFit(const std::vector<uint8_t>& rgba, int32_t width,
+                     int32_t height, int32_t maxSide) {
+  const size_t rowBytes = size_t(width) * 4;
+  return ScaleToFit(
+      width, height,
+      [&](int32_t y, uint8_t* row) {
+        std::copy_n(rgba.data() + size_t(y) * rowBytes, rowBytes, row);
+      },
+      maxSide);
 }
 
 }  // namespace mirelle::tool

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "tools/mirelle/Png.h"
@@ -15,6 +16,13 @@ namespace mirelle::tool {
 void FittedSize(int32_t width, int32_t height, int32_t maxSide,
                 int32_t& fittedWidth, int32_t& fittedHeight);
 
+// Fills `row` with row `y` of the source: width pixels of red, green,
+// blue, transparency. Rows are asked for once each, top to bottom, so that
+// the source need not be held at 8 bits as a whole.
+using RowSource = std::function<void(int32_t y, uint8_t* row)>;
+
+RgbaImage ScaleToFit(int32_t width, int32_t height, const RowSource& rows,
+                     int32_t maxSide);
 // `rgba`: width x height pixels of red, green, blue, transparency.
 RgbaImage ScaleToFit(const std::vector<uint8_t>& rgba, int32_t width,
                      int32_t height, int32_t maxSide);

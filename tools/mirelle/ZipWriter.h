@@ -1,5 +1,6 @@
-// A zip archive written with minizip, entry by entry, into a file that the
-// caller commits when it is complete (see OutputFile.h).
+// A zip archive built in memory with minizip, entry by entry, for the caller
+// to write through its output file (so that the archive appears at its
+// target only when complete, like every output of the tool).
 #pragma once
 
 #include <cstdint>
@@ -10,19 +11,27 @@ namespace mirelle::tool {
 
 class ZipWriter {
  public:
-  ZipWriter() = default;
+  ZipWriter();
   ~ZipWriter();
   ZipWriter(const ZipWriter&) = delete;
   ZipWriter& operator=(const ZipWriter&) = delete;
 
-  bool Open(const std::string& path, std::string& error);
   // Stored entries are written as they are (OpenRaster's mimetype must
   // be); deflated ones at zlib's default level.
   bool Add(const std::string& name, const std::vector<uint8_t>& bytes,
            bool stored, std::string& error);
-  bool Close(std::string& error);
+  // The finished archive; the writer takes no more entries.
+  bool Finish(std::vector<uint8_t>& archive, std::string& error);
+
+  // The archive's bytes as minizip writes, seeks back and rewrites them.
+  struct Memory {
+    std::vector<uint8_t> bytes;
+    uint64_t position = 0;
+    bool failed = false;  // out of memory
+  };
 
  private:
+  Memory m_memory;
   void* m_file = nullptr;
 };
 
