@@ -162,11 +162,9 @@ WriteStatus OutputFile::Open(const std::string& path, bool overwrite,
     error = CannotWrite(path, Reason(errno));
     return WriteStatus::Failed;
   }
-  m_fd = m_named
-             ? -1
-             : openat(m_folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (m_fd < 0 && (m_named || errno == EOPNOTSUPP || errno == EISDIR ||
-                   errno == EINVAL || errno == ENOENT)) {
+  m_fd = openat(m_folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ||
+                   errno == ENOENT)) {
     // No unnamed files here: an exclusive name nobody could have guessed,
     // never following a link.
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
