@@ -144,7 +144,15 @@ int64_t Editor::BufferSize(const void* block) const {
   return found == buffers_.end() ? -1 : found->second;
 }
 
-void* Editor::AllocateBuffer(int32_t* size, int32_t /*minimumSize*/) {
+void* Editor::AllocateBuffer(int32_t* size, int32_t minimumSize) {
+  const int64_t asked = size == nullptr ? -1 : *size;
+  void* block = GrantBuffer(size, minimumSize);
+  if (bufferLog != nullptr)
+    bufferLog->push_back({true, asked, block != nullptr});
+  return block;
+}
+
+void* Editor::GrantBuffer(int32_t* size, int32_t /*minimumSize*/) {
   const int64_t request = ++bufferRequests_;
   if (size == nullptr || *size < 0) return nullptr;
   if (request == refuseBufferAt_) return nullptr;
@@ -154,6 +162,7 @@ void* Editor::AllocateBuffer(int32_t* size, int32_t /*minimumSize*/) {
   // One spare byte so that a zero-byte block is still a distinct address.
   void* block = std::malloc(size_t(*size) + 1);
   if (block == nullptr) return nullptr;
+  if (fillNewBuffers >= 0) std::memset(block, fillNewBuffers, size_t(*size));
   buffers_[block] = *size;
   ++buffersGranted_;
   liveBufferBytes_ += *size;
@@ -172,6 +181,7 @@ void Editor::DisposeBuffer(void** block) {
     ++faults_.foreignDisposals;
     return;
   }
+  if (bufferLog != nullptr) bufferLog->push_back({false, found->second, false});
   liveBufferBytes_ -= found->second;
   CanvasLedger::GiveBuffer(found->second);
   std::free(found->first);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 
 #include "tools/mirelle/Arguments.h"
 #include "tools/mirelle/BlendModes.h"
@@ -240,7 +241,8 @@ TEST(CliPng, EncodesBothPixelOrdersAndCompressionsAndDecodesThemBack) {
           EncodePng(3, 2, pixels.data(), order, png, error, compression))
           << error;
       // The pixels are sRGB, and the file says so.
-      EXPECT_NE(std::search(png.begin(), png.end(), "sRGB", "sRGB" + 4),
+      const std::string_view srgb = "sRGB";
+      EXPECT_NE(std::search(png.begin(), png.end(), srgb.begin(), srgb.end()),
                 png.end());
       RgbaImage image;
       ASSERT_TRUE(DecodePng(png, image, error)) << error;
