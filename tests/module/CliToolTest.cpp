@@ -225,7 +225,9 @@ TEST_F(CliToolTest, InfoOnDamagedAndUnusualFilesGivesTheEditorsVerdict) {
     EXPECT_FALSE(info["opened"].get<bool>());
     EXPECT_EQ(info["result"], opened.result);
     EXPECT_EQ(info["failedSelector"], opened.failedSelector);
-    EXPECT_EQ(info["message"], opened.message);
+    // No message is null in JSON.
+    EXPECT_EQ(info["message"],
+              opened.message.empty() ? json(nullptr) : json(opened.message));
     const Outcome text = Run({"info", Path(name)});
     EXPECT_EQ(text.status, ExitRefused);
     EXPECT_NE(text.out.find("refused"), std::string::npos) << text.out;

@@ -68,7 +68,7 @@ bool BuildArchive(std::vector<uint8_t>& archive, const OraStack& stack,
 
 }  // namespace
 
-int ConvertMirlToOra(const CommandLine& line, std::ostream& out,
+int ConvertMirlToOra(const CommandLine& line, std::ostream& /*out*/,
                      std::ostream& err) {
   if (!line.force && PathExists(line.output)) {
     err << "mirelle: " << line.output
@@ -77,7 +77,7 @@ int ConvertMirlToOra(const CommandLine& line, std::ostream& out,
   }
   ModuleSession session;
   editor::OpenedImage image;
-  Progress progress(err, line.errorIsTerminal && !line.quiet);
+  Progress progress(err, line);
   if (const int status =
           OpenDocument(session, line.input, image, err, &progress)) {
     return status;
@@ -133,8 +133,9 @@ int ConvertMirlToOra(const CommandLine& line, std::ostream& out,
         << " layer names hold control characters, which XML cannot carry; "
            "they were written as U+FFFD\n";
   }
-  out << "wrote " << line.output << " (" << image.width << " x " << image.height
-      << ", " << stack.layers.size() << " layers)\n";
+  if (!line.quiet)
+    err << "wrote " << line.output << " (" << image.width << " x "
+        << image.height << ", " << stack.layers.size() << " layers)\n";
   return ExitSuccess;
 }
 
