@@ -68,7 +68,7 @@ bool BuildArchive(std::vector<uint8_t>& archive, const OraStack& stack,
 
 }  // namespace
 
-int ConvertMirlToOra(const CommandLine& line, std::ostream& /*out*/,
+int ConvertMirlToOra(const CommandLine& line, std::ostream& out,
                      std::ostream& err) {
   if (!line.force && PathExists(line.output)) {
     err << "mirelle: " << line.output
@@ -77,7 +77,7 @@ int ConvertMirlToOra(const CommandLine& line, std::ostream& /*out*/,
   }
   ModuleSession session;
   editor::OpenedImage image;
-  Progress progress(err, line);
+  Progress progress(err, line.errorIsTerminal && !line.quiet);
   if (const int status =
           OpenDocument(session, line.input, image, err, &progress)) {
     return status;
@@ -133,9 +133,8 @@ int ConvertMirlToOra(const CommandLine& line, std::ostream& /*out*/,
         << " layer names hold control characters, which XML cannot carry; "
            "they were written as U+FFFD\n";
   }
-  if (!line.quiet)
-    err << "wrote " << line.output << " (" << image.width << " x "
-        << image.height << ", " << stack.layers.size() << " layers)\n";
+  out << "wrote " << line.output << " (" << image.width << " x " << image.height
+      << ", " << stack.layers.size() << " layers)\n";
   return ExitSuccess;
 }
 

@@ -13,7 +13,7 @@
 
 namespace mirelle::tool {
 
-int ConvertOraToMirl(const CommandLine& line, std::ostream& /*out*/,
+int ConvertOraToMirl(const CommandLine& line, std::ostream& out,
                      std::ostream& err) {
   if (!line.force && PathExists(line.output)) {
     err << "mirelle: " << line.output
@@ -62,7 +62,7 @@ int ConvertOraToMirl(const CommandLine& line, std::ostream& /*out*/,
 
   // One layer's pixels at a time: each decoded when the save sequence
   // reaches it, the one before released.
-  Progress progress(err, line);
+  Progress progress(err, line.errorIsTerminal && !line.quiet);
   const int64_t total = int64_t(stack.layers.size());
   editor::SaveOptions options;
   std::string layerError;
@@ -86,11 +86,10 @@ int ConvertOraToMirl(const CommandLine& line, std::ostream& /*out*/,
     return ExitRefused;
   }
   if (status != ExitSuccess) return status;
-  if (!line.quiet)
-    err << "wrote " << line.output << " (" << document.width << " x "
-        << document.height << ", " << document.layers.size() << " layers)\n";
+  out << "wrote " << line.output << " (" << document.width << " x "
+      << document.height << ", " << document.layers.size() << " layers)\n";
   if (std::max(document.width, document.height) > format::MaxStoredSide) {
-    err << "  the module stores layers at most " << format::MaxStoredSide
+    out << "  the module stores layers at most " << format::MaxStoredSide
         << " pixels on a side, so the file holds them scaled down\n";
   }
   return ExitSuccess;

@@ -43,8 +43,6 @@ int ResolveInputs(CommandLine& line, std::ostream& err) {
   switch (line.subcommand) {
     case Subcommand::Export:
     case Subcommand::Flatten:
-    case Subcommand::Convert:
-    case Subcommand::Thumbnail:
       inputs.push_back(&line.input);
       break;
     case Subcommand::Pack:

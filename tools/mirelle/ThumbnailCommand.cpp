@@ -10,7 +10,7 @@
 
 namespace mirelle::tool {
 
-int RunThumbnail(const CommandLine& line, std::ostream& /*out*/,
+int RunThumbnail(const CommandLine& line, std::ostream& out,
                  std::ostream& err) {
   if (!line.force && PathExists(line.output)) {
     err << "mirelle: " << line.output
@@ -48,10 +48,9 @@ int RunThumbnail(const CommandLine& line, std::ostream& /*out*/,
     err << "mirelle: " << error << "\n";
     return ExitCannotWrite;
   }
-  if (!line.quiet)
-    err << "wrote " << line.output << " (" << preview.width << " x "
-        << preview.height << " of " << image.width << " x " << image.height
-        << ")\n";
+  out << "wrote " << line.output << " (" << preview.width << " x "
+      << preview.height << " of " << image.width << " x " << image.height
+      << ")\n";
   return ExitSuccess;
 }
 
