@@ -17,6 +17,7 @@
 #endif
 
 #include "editor/OpenSession.h"
+#include "tests/support/JsonReports.h"
 #include "tests/support/MirelleFileBuilder.h"
 #include "tools/mirelle/Arguments.h"
 #include "tools/mirelle/Commands.h"
@@ -99,6 +100,9 @@ class CliToolTest : public ::testing::Test {
                                     : parsed.exitCode;
     outcome.out = out.str();
     outcome.err = err.str();
+    if (std::find(args.begin(), args.end(), "--json") != args.end()) {
+      mirelle::testing::ExpectReportsMatchTheSchema(outcome.out);
+    }
     return outcome;
   }
 

@@ -27,11 +27,11 @@ int OpenFile(const std::string& argument, const CommandLine& line,
   Progress progress(err, line);
   // Every layer is asked for, as the editor does, and none is kept once its
   // properties are taken.
-  if (const int status =
-          StreamDocument(session, path, CanvasLimits{line.maxPixels, false}, {},
-                         image, err, &progress)) {
-    return status;
-  }
+  // A file the module refuses is still reported: what the editor got.
+  const int status =
+      StreamDocument(session, path, CanvasLimits{line.maxPixels, false}, {},
+                     image, err, &progress);
+  if (status != ExitSuccess && image.result == 0) return status;
   progress.Clear();
   progress.StepDone("opening");
   ChunkListing chunks;
@@ -53,6 +53,7 @@ int OpenFile(const std::string& argument, const CommandLine& line,
         << editor.LiveHandles()
         << " handles still held after the open sequence\n";
   }
+  if (status != ExitSuccess) return status;
   return editor.LiveBuffers() == 0 && editor.LiveHandles() == 0 ? ExitSuccess
                                                                 : ExitRefused;
 }
