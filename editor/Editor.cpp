@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "editor/ColorConversion.h"
+#include "editor/HeldCanvas.h"
 
 namespace mirelle::editor {
 namespace {
@@ -109,7 +110,10 @@ Editor::Editor(PluginEntry entry)
 }
 
 Editor::~Editor() {
-  for (auto& [block, size] : buffers_) std::free(block);
+  for (auto& [block, size] : buffers_) {
+    std::free(block);
+    CanvasLedger::GiveBuffer(size);
+  }
   current = previous_;
 }
 
@@ -153,6 +157,7 @@ void* Editor::AllocateBuffer(int32_t* size, int32_t /*minimumSize*/) {
   buffers_[block] = *size;
   ++buffersGranted_;
   liveBufferBytes_ += *size;
+  CanvasLedger::TakeBuffer(*size);
   if (liveBufferBytes_ > peakBufferBytes_) peakBufferBytes_ = liveBufferBytes_;
   return block;
 }
@@ -168,6 +173,7 @@ void Editor::DisposeBuffer(void** block) {
     return;
   }
   liveBufferBytes_ -= found->second;
+  CanvasLedger::GiveBuffer(found->second);
   std::free(found->first);
   buffers_.erase(found);
   *block = nullptr;

@@ -19,17 +19,17 @@ EditorHandle EditorFile::Invalid() { return INVALID_HANDLE_VALUE; }
 
 EditorFile EditorFile::OpenForReading(const std::string& path) {
   EditorFile file;
-  file.handle_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
+  file.handle_ =
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   return file;
 }
 
 EditorFile EditorFile::CreateForWriting(const std::string& path) {
   EditorFile file;
-  file.handle_ = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
+  file.handle_ =
+      CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   return file;
 }
 
@@ -113,7 +113,8 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool WriteWholeFile(const std::string& path,
+                    const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             std::streamsize(bytes.size()));

@@ -16,7 +16,8 @@ PluginEntry LoadModule(const std::string& path) {
     const DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
     where.assign(self, n);
     const size_t slash = where.find_last_of("\\/");
-    where = (slash == std::string::npos ? std::string() : where.substr(0, slash + 1)) +
+    where = (slash == std::string::npos ? std::string()
+                                        : where.substr(0, slash + 1)) +
             "MirelleFormat.dll";
   }
   HMODULE module = LoadLibraryA(where.c_str());

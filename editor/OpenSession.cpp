@@ -3,10 +3,12 @@
 // pixels taken as the module hands them.
 #include "editor/OpenSession.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "editor/EditorFile.h"
+#include "editor/HeldCanvas.h"
 #include "host/Protocol.h"
 
 namespace mirelle::editor {
@@ -47,14 +49,37 @@ std::string Utf8FromUtf16(const char16_t* text) {
   return out;
 }
 
+// Whether the call block describes the module's own layout over a buffer of
+// ours that holds it all: the whole image, planes 3, 0, 1, 2 (transparency,
+// red, green, blue) one byte each, rows without gaps. Those are the bytes
+// kept here, so they need no rearranging.
+bool IsKeptLayout(const Editor& editor, const HostCallBlock& block,
+                  int32_t width, int32_t height) {
+  static constexpr int16_t keptPlanes[4] = {3, 0, 1, 2};
+  const int64_t bytes = int64_t(width) * int64_t(height) * 4;
+  return block.pixelData != nullptr && width > 0 && height > 0 &&
+         block.rect32Top == 0 && block.rect32Left == 0 &&
+         block.rect32Bottom == height && block.rect32Right == width &&
+         block.loPlane == 0 && block.hiPlane == 3 && block.planeBytes == 1 &&
+         block.colBytes == 4 && int64_t(block.rowBytes) == int64_t(width) * 4 &&
+         std::equal(keptPlanes, keptPlanes + 4, block.planeMap) &&
+         editor.BufferSize(block.pixelData) >= bytes;
+}
+
 // What pixelExchange does: take the pixels of the area and planes described
 // by the call block at the moment of the call, into `pixels` (the image's
-// width x height pixels of transparency, red, green, blue).
-void TakeExchangedPixels(const HostCallBlock& block, int32_t width,
-                         int32_t height, std::vector<uint8_t>& pixels) {
-  pixels.assign(
-      size_t(width < 0 ? 0 : width) * size_t(height < 0 ? 0 : height) * 4, 0);
+// width x height pixels of transparency, red, green, blue), sample by sample
+// for any layout; the kept layout is one copy.
+void TakeExchangedPixels(const Editor& editor, const HostCallBlock& block,
+                         int32_t width, int32_t height, uint8_t* pixels) {
+  const size_t bytes =
+      size_t(width < 0 ? 0 : width) * size_t(height < 0 ? 0 : height) * 4;
   const auto* data = static_cast<const uint8_t*>(block.pixelData);
+  if (IsKeptLayout(editor, block, width, height)) {
+    std::memcpy(pixels, data, bytes);
+    return;
+  }
+  std::memset(pixels, 0, bytes);
   if (data == nullptr) return;
   // Where each editor plane (0 red, 1 green, 2 blue, 3 transparency) goes
   // in the pixels kept here.
@@ -80,8 +105,9 @@ void TakeExchangedPixels(const HostCallBlock& block, int32_t width,
 
 class OpenRun {
  public:
-  OpenRun(Editor& editor, const OpenOptions& options)
-      : m_editor(editor), m_options(options) {}
+  // Without a stream every layer's pixels are copied into the result.
+  OpenRun(Editor& editor, const OpenOptions& options, const OpenStream* stream)
+      : m_editor(editor), m_options(options), m_stream(stream) {}
 
   OpenedImage Run(EditorHandle file);
 
@@ -89,11 +115,18 @@ class OpenRun {
   // Runs `selector`; true when it succeeded. The first failure is kept.
   bool Call(int16_t selector);
   void TakeProfile();
+  // false: the sequence goes on to its end (a failure, or the stream's stop).
   bool OpenLayer(int32_t index);
+  // The pixels of the exchange for the stream: the module's canvas itself,
+  // or a copy in the kept layout.
+  const uint8_t* StreamedPixels(const HostCallBlock& exchanged);
 
   Editor& m_editor;
   const OpenOptions& m_options;
+  const OpenStream* m_stream;
   OpenedImage m_image;
+  bool m_stopped = false;
+  HeldCanvas<uint8_t> m_scratch;  // only for a layout not the kept one
 };
 
 bool OpenRun::Call(int16_t selector) {
@@ -120,6 +153,22 @@ void OpenRun::TakeProfile() {
   block.iccProfileHandle = nullptr;
 }
 
+const uint8_t* OpenRun::StreamedPixels(const HostCallBlock& exchanged) {
+  const int32_t width = m_image.width;
+  const int32_t height = m_image.height;
+  if (IsKeptLayout(m_editor, exchanged, width, height)) {
+    return static_cast<const uint8_t*>(exchanged.pixelData);
+  }
+  const size_t bytes =
+      size_t(width < 0 ? 0 : width) * size_t(height < 0 ? 0 : height) * 4;
+  if (m_scratch.size() != bytes) {
+    m_scratch = HeldCanvas<uint8_t>();
+    m_scratch = HeldCanvas<uint8_t>(bytes);
+  }
+  TakeExchangedPixels(m_editor, exchanged, width, height, m_scratch.data());
+  return m_scratch.data();
+}
+
 bool OpenRun::OpenLayer(int32_t index) {
   HostCallBlock& block = m_editor.Block();
   block.layerIndex = index;
@@ -130,24 +179,36 @@ bool OpenRun::OpenLayer(int32_t index) {
   layer.visible = block.layerVisible != 0;
   layer.opacity = block.layerOpacity;
   layer.blendKey = block.layerBlendKey;
+  const bool wanted = m_stream == nullptr || !m_stream->wantPixels ||
+                      m_stream->wantPixels(index, layer);
 
-  // pixelExchange takes the pixels, then lets a test's hook decide the
-  // status.
-  std::function<int16_t(HostCallBlock&)> hook = m_editor.onPixelExchange;
-  const int32_t width = m_image.width;
-  const int32_t height = m_image.height;
-  m_editor.onPixelExchange = [&](HostCallBlock& exchanged) -> int16_t {
-    TakeExchangedPixels(exchanged, width, height, layer.pixels);
-    return hook ? hook(exchanged) : int16_t(0);
-  };
-  block.pixelData = nullptr;
-  const bool exchanged = Call(ReadLayerContinue);
-  m_editor.onPixelExchange = std::move(hook);
+  bool exchanged = true;
+  if (wanted) {
+    // pixelExchange takes the pixels, then lets a test's hook decide the
+    // status.
+    std::function<int16_t(HostCallBlock&)> hook = m_editor.onPixelExchange;
+    m_editor.onPixelExchange = [&](HostCallBlock& given) -> int16_t {
+      if (m_stream == nullptr) {
+        const int32_t width = m_image.width, height = m_image.height;
+        layer.pixels.resize(size_t(width < 0 ? 0 : width) *
+                            size_t(height < 0 ? 0 : height) * 4);
+        TakeExchangedPixels(m_editor, given, width, height,
+                            layer.pixels.data());
+      } else if (m_stream->pixels &&
+                 !m_stream->pixels(index, layer, StreamedPixels(given))) {
+        m_stopped = true;
+      }
+      return hook ? hook(given) : int16_t(0);
+    };
+    block.pixelData = nullptr;
+    exchanged = Call(ReadLayerContinue);
+    m_editor.onPixelExchange = std::move(hook);
+  }
   // The canvas is released also after a failed exchange.
   const bool finished = Call(ReadLayerFinish);
   if (!exchanged || !finished) return false;
   m_image.layers.push_back(std::move(layer));
-  return true;
+  return !m_stopped;
 }
 
 OpenedImage OpenRun::Run(EditorHandle file) {
@@ -173,7 +234,11 @@ OpenedImage OpenRun::Run(EditorHandle file) {
       m_image.planes = block.planes;
       m_image.transparencyPlane = block.transparencyPlane;
       const int32_t count = block.layerIndex;
-      for (int32_t index = 0; index < count; ++index) {
+      if (m_stream != nullptr && m_stream->started &&
+          !m_stream->started(m_image, count)) {
+        m_stopped = true;
+      }
+      for (int32_t index = 0; index < count && !m_stopped; ++index) {
         if (!OpenLayer(index)) break;
       }
       if (m_image.result == 0) Call(ReadContinue);
@@ -187,7 +252,25 @@ OpenedImage OpenRun::Run(EditorHandle file) {
 
 OpenedImage OpenImage(Editor& editor, EditorHandle file,
                       const OpenOptions& options) {
-  return OpenRun(editor, options).Run(file);
+  return OpenRun(editor, options, nullptr).Run(file);
+}
+
+OpenedImage StreamImage(Editor& editor, EditorHandle file,
+                        const OpenStream& stream, const OpenOptions& options) {
+  return OpenRun(editor, options, &stream).Run(file);
+}
+
+OpenedImage StreamImageFile(Editor& editor, const std::string& path,
+                            const OpenStream& stream,
+                            const OpenOptions& options) {
+  EditorFile file = EditorFile::OpenForReading(path);
+  if (!file.IsOpen()) {
+    OpenedImage image;
+    image.result = FileNotFound;
+    image.message = "cannot open " + path;
+    return image;
+  }
+  return StreamImage(editor, file.Handle(), stream, options);
 }
 
 OpenedImage OpenImageFile(Editor& editor, const std::string& path,

@@ -307,11 +307,21 @@ bool FillPixelData(Editor& editor, const SaveImage& image,
   if (block.rowBytes < 0 || block.colBytes < 0 || last > size) return false;
 
   const size_t pixelBytes = size_t(image.planes) * size_t(sampleBytes);
+  const int64_t ownWidth =
+      layer.samplesWidth > 0 ? layer.samplesWidth : image.width;
+  const int64_t ownHeight =
+      layer.samplesHeight > 0 ? layer.samplesHeight : image.height;
   for (int64_t r = area.top; r < area.bottom; ++r) {
     for (int64_t c = area.left; c < area.right; ++c) {
-      const size_t pixel = size_t(r * image.width + c) * pixelBytes;
       uint8_t* target = data + (r - area.top) * block.rowBytes +
                         (c - area.left) * block.colBytes;
+      if (r >= ownHeight || c >= ownWidth) {
+        for (int32_t p = 0; p <= hi - lo; ++p) {
+          std::memset(target + p * block.planeBytes, 0, size_t(sampleBytes));
+        }
+        continue;
+      }
+      const size_t pixel = size_t(r * ownWidth + c) * pixelBytes;
       for (int32_t p = 0; p <= hi - lo; ++p) {
         const size_t from =
             pixel + size_t(block.planeMap[p]) * size_t(sampleBytes);

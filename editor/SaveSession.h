@@ -30,10 +30,14 @@ struct SaveLayer {
   uint32_t blendKey = NormalKey;
   bool skip = false;               // skipLayer
   bool skipEntry = false;          // the LayerEntry's skipEntry
-  // width x height pixels, `planes` samples each, interleaved, samples of
+  // samplesWidth x samplesHeight pixels at the image's top left (0: the
+  // image's width or height), `planes` samples each, interleaved, samples of
   // depth / 8 bytes (16-bit: 0..32768; 32-bit: float 0..1), native order.
-  // Missing bytes read 0.
+  // Missing bytes, and pixels outside those sides, read 0: a layer smaller
+  // than the image is placed on it only as the module asks for its pixels.
   std::vector<uint8_t> samples;
+  int32_t samplesWidth = 0;
+  int32_t samplesHeight = 0;
   bool hasMask = false;
   SaveChannel mask;
   bool hasTransparency = false;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Set-up, then every test: native, native under ASan/UBSan, the Windows build
-# under Wine (with a virtual display for the dialogs), and short fuzz runs.
+# Set-up, then every test: native (gcc, then clang), native under ASan/UBSan,
+# the Windows build under Wine (with a virtual display for the dialogs), the
+# release (zip and deb, checked, and the Windows build made once more in
+# another folder to prove the same bytes), and short fuzz runs.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
@@ -9,6 +11,10 @@ bash scripts/setup.sh
 echo "== native"
 bash scripts/build.sh native
 ctest --test-dir build/native --output-on-failure
+
+echo "== native, built with clang"
+bash scripts/build.sh clang
+ctest --test-dir build/clang --output-on-failure
 
 echo "== native, AddressSanitizer and UBSan"
 bash scripts/build.sh asan
@@ -25,6 +31,10 @@ wineboot -u >/dev/null 2>&1 || true
 wineserver -w 2>/dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 xvfb-run -a ctest --test-dir build/windows --output-on-failure --timeout 900
+
+echo "== release (scripts/release.sh, checked by scripts/check-release.sh)"
+bash scripts/release.sh
+bash scripts/check-release.sh
 
 echo "== fuzz (short runs on the committed corpora)"
 bash scripts/build.sh fuzz

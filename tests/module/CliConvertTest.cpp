@@ -145,8 +145,8 @@ mirelle::editor::SaveImage NineModes(const BlendKeys& keys, int32_t width,
                          "<dark>",
                          "\"multiply\"",
                          "light'er",
-                         "Notiz \xC3\xBC"
-                         "ber",
+                         ("Notiz \xC3\xBC"  // the escape ends before "ber"
+                          "ber"),
                          "dodge",
                          "over lay",
                          "diff",

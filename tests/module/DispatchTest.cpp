@@ -75,7 +75,7 @@ TEST_F(DispatchTest, SelectorZeroAnswersZeroEvenAfterAMessage) {
 }
 
 TEST_F(DispatchTest, BothLayerFinishSelectorsReturnThePixelBuffer) {
-  for (int16_t selector : {37, 40}) {
+  for (int16_t selector : {ReadLayerFinish, WriteLayerFinish}) {
     GivePixelBuffer();
     ASSERT_EQ(editor.LiveBuffers(), 1);
     EXPECT_EQ(editor.Call(selector, kPreset), 0) << selector;
@@ -155,7 +155,8 @@ TEST_F(DispatchTest, SelectorsWithoutHandlerLeaveTheResult) {
 }
 
 TEST_F(DispatchTest, PrepareSelectorsClearTheReserve) {
-  for (int16_t selector : {1, 5, 9, 13}) {
+  for (int16_t selector :
+       {ReadPrepare, ValidatePrepare, EstimatePrepare, WritePrepare}) {
     editor.Block().memoryReserve = 999;
     EXPECT_EQ(editor.Call(selector, 5), 0);
     EXPECT_EQ(editor.Block().memoryReserve, 0u);
@@ -168,10 +169,21 @@ struct ModeCase {
 };
 
 TEST_F(DispatchTest, ValidateRefusesModesItCannotConvert) {
-  const ModeCase cases[] = {{0, false},  {1, true},  {2, false},  {3, true},
-                            {4, true},   {5, true},  {6, true},   {7, false},
-                            {8, false},  {9, true},  {10, false}, {13, false},
-                            {17, false}, {18, true}, {-1, true}};
+  const ModeCase cases[] = {{ModeBitmap, false},
+                            {ModeGray, true},
+                            {ModeIndexed, false},
+                            {ModeRgb, true},
+                            {ModeCmyk, true},
+                            {ModeHsl, true},
+                            {ModeHsb, true},
+                            {ModeMultichannel, false},
+                            {ModeDuotone, false},
+                            {ModeLab, true},
+                            {ModeGray16, false},
+                            {ModeCmyk64, false},
+                            {ModeGray32, false},
+                            {18, true},
+                            {-1, true}};
   for (const ModeCase& c : cases) {
     editor.Block().imageMode = c.mode;
     const int16_t result = editor.Call(ValidateStart);

@@ -61,7 +61,8 @@ TEST_F(MessageProtocolTest, TheNextCallCarriesNoMessage) {
   editor.Block().imageMode = ModeIndexed;
   ASSERT_EQ(editor.Call(ValidateStart), ErrorTextSet);
   MarkErrorString();
-  for (int16_t selector : {7, 25, 41}) {
+  const int16_t selectors[] = {ValidateContinue, 25, 41};
+  for (int16_t selector : selectors) {
     editor.Call(selector, 3);
     EXPECT_EQ(editor.Block().errorString[0], 0) << selector;
     EXPECT_EQ(editor.Block().errorString[1], Sentinel) << selector;
@@ -147,7 +148,7 @@ TEST_F(MessageProtocolTest, AMissingSuiteEndsTheCallWithAResultNotACrash) {
     editor.Block().pixelData = editor.AllocateBuffer(&size, size);
     editor.WithoutSuiteAccess(c.noAccess);
     editor.FailSuite(bufferName, c.status);
-    for (int16_t selector : {37, 40}) {
+    for (int16_t selector : {ReadLayerFinish, WriteLayerFinish}) {
       MarkErrorString();
       EXPECT_EQ(editor.Call(selector, 9), SuiteUnavailable) << c.what;
       EXPECT_FALSE(editor.LastCallThrew()) << c.what;

@@ -51,11 +51,30 @@ struct ReleaseCase {
 
 TEST_F(SuiteReleaseTest, OnlyTheFinishingSelectorsRelease) {
   const ReleaseCase cases[] = {
-      {0, false},  {1, false},  {3, false},  {4, true},   {5, false},
-      {6, false},  {7, false},  {8, true},   {9, false},  {10, false},
-      {11, false}, {12, true},  {13, false}, {15, false}, {16, true},
-      {17, true},  {18, false}, {25, false}, {34, false}, {37, false},
-      {40, false}, {41, false}, {-4, false}, {-8, false},
+      {SelectorAbout, false},
+      {ReadPrepare, false},
+      {ReadContinue, false},
+      {ReadFinish, true},
+      {ValidatePrepare, false},
+      {ValidateStart, false},
+      {ValidateContinue, false},
+      {ValidateFinish, true},
+      {EstimatePrepare, false},
+      {EstimateStart, false},
+      {EstimateContinue, false},
+      {EstimateFinish, true},
+      {WritePrepare, false},
+      {WriteContinue, false},
+      {WriteFinish, true},
+      {CheckFile, true},
+      {18, false},
+      {25, false},
+      {34, false},
+      {ReadLayerFinish, false},
+      {WriteLayerFinish, false},
+      {41, false},
+      {-4, false},
+      {-8, false},
   };
   for (const ReleaseCase& c : cases) {
     MakeTheModuleHoldTheBufferSuite();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 
 #include "tools/mirelle/Arguments.h"
 #include "tools/mirelle/BlendModes.h"
@@ -240,7 +241,8 @@ TEST(CliPng, EncodesBothPixelOrdersAndCompressionsAndDecodesThemBack) {
           EncodePng(3, 2, pixels.data(), order, png, error, compression))
           << error;
       // The pixels are sRGB, and the file says so.
-      EXPECT_NE(std::search(png.begin(), png.end(), "sRGB", "sRGB" + 4),
+      const std::string_view srgb = "sRGB";
+      EXPECT_NE(std::search(png.begin(), png.end(), srgb.begin(), srgb.end()),
                 png.end());
       RgbaImage image;
       ASSERT_TRUE(DecodePng(png, image, error)) << error;
@@ -613,6 +615,33 @@ TEST_F(CliOutputTest, AFailedWriteLeavesNothing) {
 
 // ---- the pack document -----------------------------------------------------
 
+// What the save session fills into a whole-image pixelData of 8-bit
+// interleaved samples for `layer`.
+Bytes PlacedAsTheModuleAsks(const mirelle::editor::SaveImage& document,
+                            size_t layer) {
+  mirelle::editor::Editor editor(nullptr);
+  mirelle::HostCallBlock& block = editor.Block();
+  mirelle::editor::DescribeSaveImage(block, nullptr, document);
+  block.rect32Top = 0;
+  block.rect32Left = 0;
+  block.rect32Bottom = document.height;
+  block.rect32Right = document.width;
+  block.loPlane = 0;
+  block.hiPlane = int16_t(document.planes - 1);
+  for (int16_t p = 0; p < document.planes; ++p) block.planeMap[p] = p;
+  block.planeBytes = 1;
+  block.colBytes = document.planes;
+  block.rowBytes = document.planes * document.width;
+  int32_t size = block.rowBytes * document.height;
+  block.pixelData = editor.AllocateBuffer(&size, size);
+  EXPECT_TRUE(
+      mirelle::editor::FillPixelData(editor, document, document.layers[layer]));
+  const auto* data = static_cast<const uint8_t*>(block.pixelData);
+  Bytes placed(data, data + size);
+  editor.DisposeBuffer(&block.pixelData);
+  return placed;
+}
+
 TEST(CliPack, CanvasOfTheLargestInputSmallerOnesAtTheTopLeft) {
   std::vector<PackInput> inputs(2);
   inputs[0].name = "wide";
@@ -631,9 +660,16 @@ TEST(CliPack, CanvasOfTheLargestInputSmallerOnesAtTheTopLeft) {
   EXPECT_EQ(document.planes, 4);
   EXPECT_EQ(document.transparencyPlane, 3);
   ASSERT_EQ(document.layers.size(), 2u);
-  EXPECT_EQ(document.layers[0].samples,
+  // Each input stays at its own size until the module asks for its pixels;
+  // then it is placed at the top left, transparent elsewhere.
+  EXPECT_EQ(document.layers[0].samples, (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(document.layers[0].samplesWidth, 2);
+  EXPECT_EQ(document.layers[0].samplesHeight, 1);
+  EXPECT_EQ(document.layers[1].samplesWidth, 1);
+  EXPECT_EQ(document.layers[1].samplesHeight, 2);
+  EXPECT_EQ(PlacedAsTheModuleAsks(document, 0),
             (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(document.layers[1].samples,
+  EXPECT_EQ(PlacedAsTheModuleAsks(document, 1),
             (Bytes{9, 10, 11, 12, 0, 0, 0, 0, 13, 14, 15, 16, 0, 0, 0, 0}));
   EXPECT_EQ(document.layers[0].name, "wide");
   EXPECT_TRUE(document.layers[0].visible);

@@ -64,7 +64,8 @@ TEST_F(EntryPointTest, SelectorZeroRemembersNothing) {
 }
 
 TEST_F(EntryPointTest, EveryCallStartsWithoutAMessage) {
-  for (int16_t selector : {0, 3, 25, -3}) {
+  const int16_t selectors[] = {SelectorAbout, ReadContinue, NoHandler, -3};
+  for (int16_t selector : selectors) {
     LoadedModule().host.messages.text = "left from before";
     editor.Call(selector);
     EXPECT_EQ(LoadedModule().host.messages.text, "") << selector;

@@ -57,6 +57,15 @@ void AddQuiet(CLI::App* app, bool& quiet) {
                 "that takes more than a second)");
 }
 
+// --max-pixels on the subcommands that work on a canvas.
+void AddMaxPixels(CLI::App* app, int64_t& maxPixels) {
+  app->add_option("--max-pixels", maxPixels,
+                  "Refuse canvases of more pixels than this before any work "
+                  "(default " +
+                      std::to_string(DefaultMaxPixels) + ")")
+      ->check(CLI::PositiveNumber);
+}
+
 // Usage errors found after parsing; "" when there are none.
 std::string CheckPack(const CommandLine& line) {
   const size_t inputs = line.inputs.size();
@@ -112,6 +121,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
       "the editor received: canvas, mode, depth, planes, colour profile and "
       "one line per layer");
   opener->add_option("FILE", line.input, "The .mirl file")->required();
+  AddMaxPixels(opener, line.maxPixels);
   AddQuiet(opener, line.quiet);
 
   CLI::App* exporter = app.add_subcommand(
@@ -127,6 +137,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
                    "Export only the layer of this index (from 0)")
       ->check(CLI::NonNegativeNumber);
   exporter->add_flag("--force", line.force, "Replace existing files");
+  AddMaxPixels(exporter, line.maxPixels);
   AddQuiet(exporter, line.quiet);
 
   CLI::App* flatten = app.add_subcommand(
@@ -134,6 +145,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
   flatten->add_option("FILE", line.input, "The .mirl file")->required();
   flatten->add_option("OUT", line.output, "The PNG file to write")->required();
   flatten->add_flag("--force", line.force, "Replace an existing OUT");
+  AddMaxPixels(flatten, line.maxPixels);
   AddQuiet(flatten, line.quiet);
   flatten->footer(FlattenFooter);
 
@@ -161,6 +173,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
                 "repeatable")
       ->check(CLI::NonNegativeNumber);
   pack->add_flag("--force", line.force, "Replace an existing OUT");
+  AddMaxPixels(pack, line.maxPixels);
   AddQuiet(pack, line.quiet);
 
   CLI::App* demo = app.add_subcommand(

@@ -1,9 +1,12 @@
 // The command line of the mirelle tool.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "tools/mirelle/CanvasLimits.h"
 
 namespace mirelle::tool {
 
@@ -34,6 +37,8 @@ struct CommandLine {
   std::vector<int> hidden;  // indexes of the inputs that become hidden
   int size = 256;           // thumbnail: the longest side at most
   bool quiet = false;       // no progress line
+  // open, export, flatten, pack: larger canvases are refused before work.
+  int64_t maxPixels = DefaultMaxPixels;
   // Set by main(), not by the arguments: standard error is a terminal, so
   // that a progress line may be shown there.
   bool errorIsTerminal = false;

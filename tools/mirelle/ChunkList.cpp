@@ -1,5 +1,6 @@
 #include "tools/mirelle/ChunkList.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -64,11 +65,27 @@ bool ListFileChunks(const std::string& path, ChunkListing& listing,
   if (!in) return false;
   fileBytes = int64_t(in.tellg());
   if (fileBytes < 0) return false;
+  // Heads are read through a window of the file, so that a file of many
+  // small chunks costs one read per window, not one per chunk.
+  constexpr int64_t WindowBytes = int64_t(1) << 16;
+  std::vector<uint8_t> window;
+  int64_t windowStart = 0;
+  const int64_t size = fileBytes;
   return WalkChunks(
       fileBytes,
-      [&in](int64_t at, uint8_t* head) {
-        in.seekg(at);
-        return bool(in.read(reinterpret_cast<char*>(head), ChunkHeadBytes));
+      [&](int64_t at, uint8_t* head) {
+        if (at < windowStart ||
+            at + ChunkHeadBytes > windowStart + int64_t(window.size())) {
+          window.resize(size_t(std::min(WindowBytes, size - at)));
+          in.seekg(at);
+          if (!in.read(reinterpret_cast<char*>(window.data()),
+                       std::streamsize(window.size()))) {
+            return false;
+          }
+          windowStart = at;
+        }
+        std::copy_n(window.begin() + (at - windowStart), ChunkHeadBytes, head);
+        return true;
       },
       listing);
 }

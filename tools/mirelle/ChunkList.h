@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@ struct ChunkEntry {
 };
 
 struct ChunkListing {
-  std::vector<ChunkEntry> chunks;
+  // A deque: a file of millions of chunks grows it without a copy of them
+  // all at twice the size.
+  std::deque<ChunkEntry> chunks;
   int64_t trailingBytes = 0;  // fewer than 8 bytes left after the last chunk
 };
 

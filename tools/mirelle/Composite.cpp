@@ -30,34 +30,41 @@ const UnitTable& Units() {
   return table;
 }
 
+// The canvas keeps fractions of 65535 between layers.
+constexpr float SampleScale = 65535.0f;
+constexpr float FromSample = 1.0f / 65535.0f;
+
+uint16_t ToSample(float value) {
+  return uint16_t(std::clamp(value, 0.0f, 1.0f) * SampleScale + 0.5f);
+}
+
 // One layer over the canvas so far (red, green, blue straight, then
 // transparency), with the blend function fixed at compile time so that the
 // loop over the pixels carries no choice of mode.
 template <BlendMode Mode>
-void CompositeLayerOnto(std::vector<float>& canvas, const uint8_t* pixels,
+void CompositeLayerOnto(uint16_t* canvas, size_t count, const uint8_t* pixels,
                         float opacity) {
   const float* unit = Units().value;
-  const size_t count = canvas.size() / 4;
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* source = pixels + i * 4;
     const float as = unit[source[0]] * opacity;
     if (as <= 0.0f) continue;
-    float* backdrop = &canvas[i * 4];
-    const float ab = backdrop[3];
+    uint16_t* backdrop = canvas + i * 4;
+    const float ab = float(backdrop[3]) * FromSample;
     const float ao = as + ab * (1.0f - as);
     const float keep = (1.0f - as) * ab;
     for (int c = 0; c < 3; ++c) {
       const float cs = unit[source[c + 1]];
-      const float cb = backdrop[c];
+      const float cb = float(backdrop[c]) * FromSample;
       // Where the backdrop is transparent the source shows unblended.
       const float mixed = (1.0f - ab) * cs + ab * BlendChannel(Mode, cb, cs);
-      backdrop[c] = (as * mixed + keep * cb) / ao;
+      backdrop[c] = ToSample((as * mixed + keep * cb) / ao);
     }
-    backdrop[3] = ao;
+    backdrop[3] = ToSample(ao);
   }
 }
 
-using LayerCompositor = void (*)(std::vector<float>&, const uint8_t*, float);
+using LayerCompositor = void (*)(uint16_t*, size_t, const uint8_t*, float);
 
 LayerCompositor CompositorFor(BlendMode mode) {
   switch (mode) {
@@ -109,26 +116,42 @@ float BlendChannel(BlendMode mode, float b, float s) {
   return s;
 }
 
+FlattenCanvas::FlattenCanvas(int32_t width, int32_t height)
+    : m_width(std::max(width, 0)),
+      m_height(std::max(height, 0)),
+      m_samples(size_t(m_width) * size_t(m_height) * 4, 0) {}
+
+void FlattenCanvas::Composite(const CompositeLayer& layer) {
+  if (!layer.visible || layer.opacity == 0 || layer.pixels == nullptr) return;
+  CompositorFor(layer.mode)(m_samples.data(), m_samples.size() / 4,
+                            layer.pixels, float(layer.opacity) / 255.0f);
+}
+
+void FlattenCanvas::RowRgba(int32_t y, uint8_t* row) const {
+  const uint16_t* samples = m_samples.data() + size_t(y) * size_t(m_width) * 4;
+  for (int32_t x = 0; x < m_width; ++x) {
+    const uint16_t* pixel = samples + size_t(x) * 4;
+    uint8_t* out = row + size_t(x) * 4;
+    const bool empty = pixel[3] == 0;
+    for (int c = 0; c < 3; ++c) {
+      out[c] = empty ? 0 : ToByte(float(pixel[c]) * FromSample);
+    }
+    out[3] = ToByte(float(pixel[3]) * FromSample);
+  }
+}
+
 std::vector<uint8_t> FlattenLayers(
     int32_t width, int32_t height, const std::vector<CompositeLayer>& layers,
     const std::function<void(size_t done)>& layerDone) {
-  const size_t count = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
-  // The canvas so far: red, green, blue (straight) and transparency.
-  std::vector<float> canvas(count * 4, 0.0f);
+  FlattenCanvas canvas(width, height);
   for (size_t k = 0; k < layers.size(); ++k) {
-    const CompositeLayer& layer = layers[k];
-    if (layer.visible && layer.opacity != 0 && layer.pixels != nullptr) {
-      CompositorFor(layer.mode)(canvas, layer.pixels,
-                                float(layer.opacity) / 255.0f);
-    }
+    canvas.Composite(layers[k]);
     if (layerDone) layerDone(k + 1);
   }
-  std::vector<uint8_t> rgba(count * 4);
-  for (size_t i = 0; i < count; ++i) {
-    const float* pixel = &canvas[i * 4];
-    const bool empty = pixel[3] <= 0.0f;
-    for (int c = 0; c < 3; ++c) rgba[i * 4 + c] = empty ? 0 : ToByte(pixel[c]);
-    rgba[i * 4 + 3] = ToByte(pixel[3]);
+  const size_t rowBytes = size_t(canvas.Width()) * 4;
+  std::vector<uint8_t> rgba(rowBytes * size_t(canvas.Height()));
+  for (int32_t y = 0; y < canvas.Height(); ++y) {
+    canvas.RowRgba(y, rgba.data() + size_t(y) * rowBytes);
   }
   return rgba;
 }

@@ -49,7 +49,13 @@ int RunDemo(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   if (differences.empty()) {
     out << "round trip: every layer came back with its name, visibility, "
-           "opacity and blend mode\n";
+           "opacity and blend mode";
+    // A canvas over the stored limit comes back smaller; say so plainly.
+    if (image.width != sample.width || image.height != sample.height) {
+      out << " (canvas " << sample.width << " x " << sample.height
+          << " saved as " << image.width << " x " << image.height << ")";
+    }
+    out << "\n";
     return ExitSuccess;
   }
   out << "round trip: " << differences.size() << " differences\n";

@@ -1,12 +1,15 @@
 #include <filesystem>
 #include <ostream>
 
+#include "tools/mirelle/CanvasLimits.h"
 #include "tools/mirelle/Commands.h"
+#include "tools/mirelle/DocumentReading.h"
 #include "tools/mirelle/ExitCodes.h"
 #include "tools/mirelle/OpenDocument.h"
 #include "tools/mirelle/OutputFile.h"
 #include "tools/mirelle/Png.h"
 #include "tools/mirelle/Progress.h"
+#include "tools/mirelle/Report.h"
 #include "tools/mirelle/SafeNames.h"
 
 namespace fs = std::filesystem;
@@ -14,16 +17,30 @@ namespace fs = std::filesystem;
 namespace mirelle::tool {
 
 int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  ModuleSession session;
-  editor::OpenedImage image;
-  Progress progress(err, line.errorIsTerminal && !line.quiet);
-  if (const int status =
-          OpenDocument(session, line.input, image, err, &progress)) {
-    return status;
+  std::error_code ignored;
+  if (!fs::is_regular_file(line.input, ignored)) {
+    err << "mirelle: cannot read " << line.input << "\n";
+    return ExitRefused;
   }
-  // Nothing more is shown on the progress line until the files are written.
-  progress.Clear();
-  const size_t count = image.layers.size();
+  // The names and the count first, from the module's reader (no pixel block
+  // expanded), so that every target is checked before anything is written.
+  const DocumentReading reading = ReadDocumentFile(line.input);
+  if (reading.result != 0) {
+    err << "mirelle: " << line.input << ": "
+        << RefusalText(reading.result, reading.failedSelector, reading.message)
+        << "\n";
+    return ExitRefused;
+  }
+  // The canvas limits before the folder is made.
+  std::string refusal =
+      CanvasLimitRefusal(reading.width, reading.height, line.maxPixels);
+  const int refusalStatus = refusal.empty() ? ExitCannotWrite : ExitRefused;
+  if (refusal.empty()) refusal = PngSizeRefusal(reading.width, reading.height);
+  if (!refusal.empty()) {
+    err << "mirelle: " << line.input << ": " << refusal << "\n";
+    return refusalStatus;
+  }
+  const size_t count = reading.layers.size();
   if (line.layer >= 0 && size_t(line.layer) >= count) {
     err << "mirelle: --layer " << line.layer << ": " << line.input << " has "
         << count << " layers (counted from 0)\n";
@@ -36,46 +53,63 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
     err << "mirelle: cannot make the folder " << line.output << "\n";
     return ExitCannotWrite;
   }
-
-  // Every target is checked before anything is written.
-  std::vector<size_t> chosen;
-  std::vector<std::string> targets;
+  // One target per layer; "" for layers not exported.
+  std::vector<std::string> targets(count);
   for (size_t i = 0; i < count; ++i) {
     if (line.layer >= 0 && size_t(line.layer) != i) continue;
-    const std::string target =
-        (fs::path(line.output) / LayerFileName(i, count, image.layers[i].name))
-            .string();
-    if (!line.force && PathExists(target)) {
-      err << "mirelle: " << target
+    targets[i] = (fs::path(line.output) /
+                  LayerFileName(i, count, reading.layers[i].name))
+                     .string();
+    if (!line.force && PathExists(targets[i])) {
+      err << "mirelle: " << targets[i]
           << " exists (use --force to replace it); nothing written\n";
       return ExitCannotWrite;
     }
-    chosen.push_back(i);
-    targets.push_back(target);
   }
 
-  for (size_t k = 0; k < chosen.size(); ++k) {
-    progress.Update("writing", int64_t(k), int64_t(chosen.size()));
-    const editor::OpenedLayer& layer = image.layers[chosen[k]];
+  // Each layer is written as it arrives, from the module's canvas itself.
+  ModuleSession session;
+  editor::OpenedImage image;
+  Progress progress(err, line.errorIsTerminal && !line.quiet);
+  int status = ExitSuccess;
+  editor::OpenStream stream;
+  stream.wantPixels = [&](int32_t index, const editor::OpenedLayer&) {
+    return size_t(index) < count && !targets[size_t(index)].empty();
+  };
+  stream.pixels = [&](int32_t index, const editor::OpenedLayer&,
+                      const uint8_t* argb) {
+    const std::string& target = targets[size_t(index)];
     std::vector<uint8_t> png;
     std::string error;
-    const bool encoded =
-        EncodePng(image.width, image.height, layer.pixels.data(),
-                  PixelOrder::Argb, png, error);
+    const bool encoded = EncodePng(image.width, image.height, argb,
+                                   PixelOrder::Argb, png, error);
     progress.Clear();
     if (!encoded) {
-      err << "mirelle: layer " << chosen[k] << ": " << error << "\n";
-      return ExitCannotWrite;
-    }
-    if (WriteFileAtomically(targets[k], png, line.force, error) !=
-        WriteStatus::Written) {
+      err << "mirelle: layer " << index << ": " << error << "\n";
+    } else if (WriteFileAtomically(target, png, line.force, error) !=
+               WriteStatus::Written) {
       err << "mirelle: " << error << "\n";
-      return ExitCannotWrite;
+    } else {
+      out << "wrote " << target << " (" << image.width << " x " << image.height
+          << ")\n";
+      return true;
     }
-    out << "wrote " << targets[k] << " (" << image.width << " x "
-        << image.height << ")\n";
+    status = ExitCannotWrite;
+    return false;
+  };
+  stream.started = [&](const editor::OpenedImage& described, int32_t) {
+    // The size the pixels come in, for the encoder above.
+    image.width = described.width;
+    image.height = described.height;
+    return true;
+  };
+  const CanvasLimits limits{line.maxPixels, true};
+  if (const int opened = StreamDocument(session, line.input, limits, stream,
+                                        image, err, &progress, "writing")) {
+    return opened;
   }
-  if (chosen.empty()) out << line.input << " has no layers; nothing written\n";
+  if (status != ExitSuccess) return status;
+  if (count == 0) out << line.input << " has no layers; nothing written\n";
   return ExitSuccess;
 }
 

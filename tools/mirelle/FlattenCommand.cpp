@@ -1,3 +1,4 @@
+#include <memory>
 #include <ostream>
 
 #include "tools/mirelle/Commands.h"
@@ -20,56 +21,69 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
   ModuleSession session;
   editor::OpenedImage image;
   Progress progress(err, line.errorIsTerminal && !line.quiet);
-  if (const int status =
-          OpenDocument(session, line.input, image, err, &progress)) {
+  // Each layer is composited as it arrives, so that only the module's canvas
+  // of it is held besides the one being built.
+  std::unique_ptr<FlattenCanvas> canvas;
+  editor::OpenStream stream;
+  stream.started = [&](const editor::OpenedImage& described, int32_t) {
+    canvas = std::make_unique<FlattenCanvas>(described.width, described.height);
+    return true;
+  };
+  // Hidden layers and layers of opacity 0 add nothing: their pixels are not
+  // asked for.
+  stream.wantPixels = [&](int32_t index, const editor::OpenedLayer& layer) {
+    if (layer.visible && !BlendModeFromKey(layer.blendKey, session.Keys())) {
+      progress.Clear();
+      out << "layer " << index << ": "
+          << BlendText(layer.blendKey, session.Keys()) << "\n";
+    }
+    return layer.visible && layer.opacity != 0;
+  };
+  stream.pixels = [&](int32_t, const editor::OpenedLayer& layer,
+                      const uint8_t* argb) {
+    const auto mode = BlendModeFromKey(layer.blendKey, session.Keys());
+    canvas->Composite(
+        {argb, layer.visible, layer.opacity, mode.value_or(BlendMode::Normal)});
+    return true;
+  };
+  const CanvasLimits limits{line.maxPixels, true};
+  if (const int status = StreamDocument(session, line.input, limits, stream,
+                                        image, err, &progress, "compositing")) {
     return status;
   }
-  if (image.width <= 0 || image.height <= 0) {
+  if (canvas == nullptr || image.width <= 0 || image.height <= 0) {
     progress.Clear();
     err << "mirelle: " << line.input << ": the canvas is empty (" << image.width
         << " x " << image.height << ")\n";
     return ExitRefused;
   }
-
-  std::vector<CompositeLayer> layers;
   int visible = 0;
-  for (size_t i = 0; i < image.layers.size(); ++i) {
-    const editor::OpenedLayer& layer = image.layers[i];
-    const auto mode = BlendModeFromKey(layer.blendKey, session.Keys());
-    if (!mode && layer.visible) {
-      progress.Clear();
-      out << "layer " << i << ": " << BlendText(layer.blendKey, session.Keys())
-          << "\n";
-    }
-    layers.push_back({layer.pixels.data(), layer.visible, layer.opacity,
-                      mode.value_or(BlendMode::Normal)});
+  for (const editor::OpenedLayer& layer : image.layers) {
     visible += layer.visible ? 1 : 0;
   }
-  const int64_t total = int64_t(layers.size());
-  const std::vector<uint8_t> rgba =
-      FlattenLayers(image.width, image.height, layers, [&](size_t done) {
-        progress.Update("compositing", int64_t(done), total);
-      });
-  // The layers' pixels are no longer needed.
-  const size_t layerCount = image.layers.size();
-  layers.clear();
-  image.layers.clear();
 
   std::vector<uint8_t> png;
   std::string error;
   // Written for speed: a flattened painting compresses about as well either
-  // way (see Png.h).
-  if (!EncodePng(image.width, image.height, rgba.data(), PixelOrder::Rgba, png,
-                 error, PngCompression::Fast) ||
-      WriteFileAtomically(line.output, png, line.force, error) !=
-          WriteStatus::Written) {
+  // way (see Png.h). Rows are rounded to 8 bits as libpng takes them.
+  const bool encoded = EncodePngRows(
+      image.width, image.height,
+      [&](int32_t y, uint8_t* row) {
+        canvas->RowRgba(y, row);
+        return row;
+      },
+      PixelOrder::Rgba, png, error, PngCompression::Fast);
+  canvas.reset();
+  if (!encoded || WriteFileAtomically(line.output, png, line.force, error) !=
+                      WriteStatus::Written) {
     progress.Clear();
     err << "mirelle: " << error << "\n";
     return ExitCannotWrite;
   }
   progress.Clear();
   out << "wrote " << line.output << " (" << image.width << " x " << image.height
-      << ", " << visible << " of " << layerCount << " layers visible)\n";
+      << ", " << visible << " of " << image.layers.size()
+      << " layers visible)\n";
   return ExitSuccess;
 }
 

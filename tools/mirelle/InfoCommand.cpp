@@ -1,4 +1,5 @@
 #include <ostream>
+#include <utility>
 
 #include "tools/mirelle/Commands.h"
 #include "tools/mirelle/DocumentReading.h"
@@ -17,12 +18,10 @@ int RunInfo(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return ExitRefused;
   }
   const DocumentReading reading = ReadDocumentFile(line.input);
-  const FileReport report =
-      ReportFromReading(line.input, fileBytes, chunks, reading);
+  FileReport report =
+      ReportFromReading(line.input, fileBytes, std::move(chunks), reading);
   if (line.json) {
-    out << ReportJson(report).dump(
-               2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-        << "\n";
+    PrintReportJson(report, out);
   } else {
     PrintReport(report, out);
   }

@@ -2,39 +2,19 @@
 
 #include <filesystem>
 #include <ostream>
+#include <utility>
+#include <vector>
 
-#include "tools/mirelle/DocumentReading.h"
 #include "tools/mirelle/ExitCodes.h"
+#include "tools/mirelle/Png.h"
 #include "tools/mirelle/Report.h"
 
 namespace mirelle::tool {
-namespace {
 
-// The open sequence, each pixel exchange counted as one layer done. The
-// sequence does not tell the layer count before its layers arrive, so the
-// module's reader gives it first (at about the cost of reading the file).
-editor::OpenedImage OpenWithProgress(editor::Editor& editor,
-                                     const std::string& path,
-                                     Progress* progress) {
-  if (progress == nullptr || !progress->Enabled()) {
-    return editor::OpenImageFile(editor, path);
-  }
-  const int64_t total = int64_t(ReadDocumentFile(path).layers.size());
-  int64_t opened = 0;
-  editor.onPixelExchange = [&](HostCallBlock&) -> int16_t {
-    progress->Update("opening", ++opened, total);
-    return 0;
-  };
-  editor::OpenedImage image = editor::OpenImageFile(editor, path);
-  editor.onPixelExchange = nullptr;
-  return image;
-}
-
-}  // namespace
-
-int OpenDocument(ModuleSession& session, const std::string& path,
-                 editor::OpenedImage& image, std::ostream& err,
-                 Progress* progress) {
+int StreamDocument(ModuleSession& session, const std::string& path,
+                   const CanvasLimits& limits, editor::OpenStream stream,
+                   editor::OpenedImage& image, std::ostream& err,
+                   Progress* progress, const std::string& step) {
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(path, ignored)) {
     err << "mirelle: cannot read " << path << "\n";
@@ -44,18 +24,76 @@ int OpenDocument(ModuleSession& session, const std::string& path,
     err << "mirelle: " << ModuleSession::LoadFailure() << "\n";
     return ExitRefused;
   }
-  image = OpenWithProgress(session.Editor(), path, progress);
-  // Messages below start on a line of their own.
-  if (image.result != 0 && progress != nullptr) progress->Clear();
+  // The limits and the layer count come with ReadStart, before any layer.
+  int status = ExitSuccess;
+  std::string refusal;
+  int64_t total = 0;
+  int64_t done = 0;
+  const auto started = std::move(stream.started);
+  stream.started = [&](const editor::OpenedImage& described, int32_t count) {
+    total = count;
+    refusal =
+        CanvasLimitRefusal(described.width, described.height, limits.maxPixels);
+    if (!refusal.empty()) {
+      status = ExitRefused;
+    } else if (limits.writtenAsPng && described.width > 0 &&
+               described.height > 0) {
+      refusal = PngSizeRefusal(described.width, described.height);
+      if (!refusal.empty()) status = ExitCannotWrite;
+    }
+    if (!refusal.empty()) return false;
+    return started ? started(described, count) : true;
+  };
+  const auto pixels = std::move(stream.pixels);
+  if (progress != nullptr && progress->Enabled()) {
+    stream.pixels = [&](int32_t index, const editor::OpenedLayer& layer,
+                        const uint8_t* argb) {
+      const bool more = pixels ? pixels(index, layer, argb) : true;
+      progress->Update(step, ++done, total);
+      return more;
+    };
+  } else {
+    stream.pixels = pixels;
+  }
+  image = editor::StreamImageFile(session.Editor(), path, stream);
   if (image.result != 0) {
+    // Messages below start on a line of their own.
+    if (progress != nullptr) progress->Clear();
     err << "mirelle: " << path << ": "
         << RefusalText(image.result, image.failedSelector, image.message)
         << "\n";
     return ExitRefused;
   }
-  const size_t canvasBytes = size_t(image.width > 0 ? image.width : 0) *
-                             size_t(image.height > 0 ? image.height : 0) * 4;
+  if (!refusal.empty()) {
+    if (progress != nullptr) progress->Clear();
+    err << "mirelle: " << path << ": " << refusal << "\n";
+  }
+  return status;
+}
+
+int OpenDocument(ModuleSession& session, const std::string& path,
+                 editor::OpenedImage& image, std::ostream& err,
+                 Progress* progress) {
+  std::vector<std::vector<uint8_t>> pixels;
+  size_t canvasBytes = 0;
+  editor::OpenStream stream;
+  stream.started = [&](const editor::OpenedImage& described, int32_t) {
+    canvasBytes =
+        size_t(described.width) * size_t(described.height) * size_t(4);
+    return true;
+  };
+  stream.pixels = [&](int32_t index, const editor::OpenedLayer&,
+                      const uint8_t* argb) {
+    if (pixels.size() <= size_t(index)) pixels.resize(size_t(index) + 1);
+    pixels[size_t(index)].assign(argb, argb + canvasBytes);
+    return true;
+  };
+  const int status = StreamDocument(session, path, CanvasLimits{}, stream,
+                                    image, err, progress);
+  if (status != ExitSuccess) return status;
+  pixels.resize(image.layers.size());
   for (size_t i = 0; i < image.layers.size(); ++i) {
+    image.layers[i].pixels = std::move(pixels[i]);
     if (image.layers[i].pixels.size() != canvasBytes) {
       if (progress != nullptr) progress->Clear();
       err << "mirelle: " << path << ": layer " << i << " came with "

@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "document/FileFormat.h"
+#include "tools/mirelle/CanvasLimits.h"
 #include "tools/mirelle/Commands.h"
 #include "tools/mirelle/ExitCodes.h"
 #include "tools/mirelle/InputFile.h"
@@ -53,6 +54,12 @@ int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
   ModuleSession session;
   const editor::SaveImage document = BuildPackImage(inputs, session.Keys());
+  const std::string refusal =
+      CanvasLimitRefusal(document.width, document.height, line.maxPixels);
+  if (!refusal.empty()) {
+    err << "mirelle: " << line.output << ": " << refusal << "\n";
+    return ExitRefused;
+  }
   editor::SaveOutcome outcome;
   if (const int status = SaveDocument(session, document, line.output,
                                       line.force, outcome, err)) {

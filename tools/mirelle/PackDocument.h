@@ -25,7 +25,9 @@ struct PackInput {
 std::string LayerNameFromPath(const std::string& path);
 
 // RGB, 8 bits, four planes with transparency in the fourth; each input at
-// the top left of its layer, transparent elsewhere. Takes the inputs' pixels.
+// the top left of its layer, transparent elsewhere, kept at its own size
+// (the save session places it as the module asks for the layer's pixels).
+// Takes the inputs' pixels.
 editor::SaveImage BuildPackImage(std::vector<PackInput>& inputs,
                                  const BlendKeys& keys);
 

@@ -51,8 +51,8 @@ void OnWarning(png_structp, png_const_charp) {}
 
 // libpng's write interface. Between setjmp and a longjmp of libpng's there
 // is no object with a destructor here: the output lives with the caller.
-bool WritePng(int32_t width, int32_t height, const uint8_t* pixels,
-              PixelOrder order, PngCompression compression,
+bool WritePng(int32_t width, int32_t height, const PngRowSource& rows,
+              uint8_t* row, PixelOrder order, PngCompression compression,
               WriteTarget& target) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target,
                                             OnError, OnWarning);
@@ -73,9 +73,8 @@ bool WritePng(int32_t width, int32_t height, const uint8_t* pixels,
   }
   png_write_info(png, info);
   if (order == PixelOrder::Argb) png_set_swap_alpha(png);
-  const size_t rowBytes = size_t(width) * 4;
   for (int32_t y = 0; y < height; ++y) {
-    png_write_row(png, pixels + size_t(y) * rowBytes);
+    png_write_row(png, rows(y, row));
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
@@ -89,18 +88,25 @@ std::string LibpngMessage(const png_image& image) {
 
 }  // namespace
 
-bool EncodePng(int32_t width, int32_t height, const uint8_t* pixels,
-               PixelOrder order, std::vector<uint8_t>& png, std::string& error,
-               PngCompression compression) {
-  if (width <= 0 || height <= 0 ||
-      int64_t(width) * int64_t(height) > MaxPngPixels) {
-    error = "image of " + std::to_string(width) + " x " +
-            std::to_string(height) + " pixels cannot be written as PNG";
-    return false;
+std::string PngSizeRefusal(int32_t width, int32_t height) {
+  if (width > 0 && height > 0 &&
+      int64_t(width) * int64_t(height) <= MaxPngPixels) {
+    return "";
   }
+  return "image of " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels cannot be written as PNG";
+}
+
+bool EncodePngRows(int32_t width, int32_t height, const PngRowSource& rows,
+                   PixelOrder order, std::vector<uint8_t>& png,
+                   std::string& error, PngCompression compression) {
+  error = PngSizeRefusal(width, height);
+  if (!error.empty()) return false;
   png.clear();
+  // The row lives here, outside the function libpng may leave by longjmp.
+  std::vector<uint8_t> row(size_t(width) * 4);
   WriteTarget target{&png, {}, false};
-  if (!WritePng(width, height, pixels, order, compression, target)) {
+  if (!WritePng(width, height, rows, row.data(), order, compression, target)) {
     error = target.outOfMemory          ? std::string("out of memory")
             : target.message[0] != '\0' ? std::string(target.message)
                                         : std::string("libpng failed");
@@ -108,6 +114,16 @@ bool EncodePng(int32_t width, int32_t height, const uint8_t* pixels,
     return false;
   }
   return true;
+}
+
+bool EncodePng(int32_t width, int32_t height, const uint8_t* pixels,
+               PixelOrder order, std::vector<uint8_t>& png, std::string& error,
+               PngCompression compression) {
+  const size_t rowBytes = size_t(width > 0 ? width : 0) * 4;
+  return EncodePngRows(
+      width, height,
+      [&](int32_t y, uint8_t*) { return pixels + size_t(y) * rowBytes; }, order,
+      png, error, compression);
 }
 
 bool DecodePng(const std::vector<uint8_t>& png, RgbaImage& image,

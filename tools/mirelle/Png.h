@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,21 @@ enum class PngCompression {
   // again for layers with much transparency.
   Fast,
 };
+
+// "" when a PNG of width x height pixels can be written, else the reason.
+std::string PngSizeRefusal(int32_t width, int32_t height);
+
+// Row `y` of the image, width pixels of 4 bytes: its address where the
+// image holds it, or `scratch` (room for one row) filled with it.
+using PngRowSource = std::function<const uint8_t*(int32_t y, uint8_t* scratch)>;
+
+// An 8-bit RGBA PNG of width x height pixels in `order`, its rows asked for
+// one at a time from top to bottom; false (and the reason in `error`) when
+// the size is refused or libpng fails.
+bool EncodePngRows(int32_t width, int32_t height, const PngRowSource& rows,
+                   PixelOrder order, std::vector<uint8_t>& png,
+                   std::string& error,
+                   PngCompression compression = PngCompression::Compact);
 
 // An 8-bit RGBA PNG of width x height pixels in `order`; false (and the
 // reason in `error`) when libpng fails.

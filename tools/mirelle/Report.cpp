@@ -1,11 +1,13 @@
 #include "tools/mirelle/Report.h"
 
+#include <utility>
+
 #include "host/Protocol.h"
 
 namespace mirelle::tool {
 
 FileReport ReportFromReading(const std::string& path, int64_t fileBytes,
-                             const ChunkListing& chunks,
+                             ChunkListing chunks,
                              const DocumentReading& reading) {
   FileReport report;
   report.path = path;
@@ -21,13 +23,13 @@ FileReport ReportFromReading(const std::string& path, int64_t fileBytes,
                              StoredLayer{layer.left, layer.top, layer.width,
                                          layer.height, layer.compressedBytes}});
   }
-  report.chunks = chunks;
+  report.chunks = std::move(chunks);
   report.keys = reading.keys;
   return report;
 }
 
 FileReport ReportFromOpenedImage(const std::string& path, int64_t fileBytes,
-                                 const ChunkListing& chunks,
+                                 ChunkListing chunks,
                                  const editor::OpenedImage& image,
                                  const BlendKeys& keys) {
   FileReport report;
@@ -47,7 +49,7 @@ FileReport ReportFromOpenedImage(const std::string& path, int64_t fileBytes,
     report.layers.push_back({layer.name, layer.visible, layer.opacity,
                              layer.blendKey, std::nullopt});
   }
-  report.chunks = chunks;
+  report.chunks = std::move(chunks);
   report.keys = keys;
   return report;
 }

@@ -59,11 +59,12 @@ struct FileReport {
   BlendKeys keys;
 };
 
+// The chunks are taken, not copied, when the caller moves them in.
 FileReport ReportFromReading(const std::string& path, int64_t fileBytes,
-                             const ChunkListing& chunks,
+                             ChunkListing chunks,
                              const DocumentReading& reading);
 FileReport ReportFromOpenedImage(const std::string& path, int64_t fileBytes,
-                                 const ChunkListing& chunks,
+                                 ChunkListing chunks,
                                  const editor::OpenedImage& image,
                                  const BlendKeys& keys);
 
@@ -79,5 +80,10 @@ std::string BlendText(uint32_t key, const BlendKeys& keys);
 
 void PrintReport(const FileReport& report, std::ostream& out);
 nlohmann::ordered_json ReportJson(const FileReport& report);
+// ReportJson's text (two spaces of indentation, invalid UTF-8 replaced) and
+// a line feed, with the chunks written as they are formatted, so that a file
+// of millions of chunks costs no tree of them. `report` is unchanged when
+// this returns (its chunks are set aside meanwhile).
+void PrintReportJson(FileReport& report, std::ostream& out);
 
 }  // namespace mirelle::tool

@@ -48,6 +48,44 @@ size_t Columns(const std::string& text) {
   return columns;
 }
 
+// The most terminal columns a name's cell takes: longer names are cut with
+// an ellipsis, so that one long name cannot widen every row (the JSON report
+// carries names whole).
+constexpr size_t MaxNameColumns = 40;
+
+// Bytes of the unit that starts at `text[i]`: an escape of the quoting
+// ("\u00e9", "\n") or one UTF-8 character.
+size_t UnitLength(const std::string& text, size_t i) {
+  if (text[i] == '\\' && i + 1 < text.size()) {
+    return text[i + 1] == 'u' ? std::min<size_t>(6, text.size() - i) : 2;
+  }
+  const uint8_t lead = uint8_t(text[i]);
+  const size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  return std::min(length, text.size() - i);
+}
+
+// The quoted name as shown in the table: whole when it fits in
+// MaxNameColumns, else as much as fits before an ellipsis and the closing
+// quote. Escapes and characters are never split.
+std::string NameCell(const std::string& name) {
+  const std::string quoted = Quoted(name);
+  if (Columns(quoted) <= MaxNameColumns) return quoted;
+  const std::string tail = "\xE2\x80\xA6\"";  // U+2026 ellipsis, the quote
+  const size_t room = MaxNameColumns - Columns(tail);
+  std::string cell;
+  size_t columns = 0;
+  for (size_t i = 0; i < quoted.size();) {
+    const size_t length = UnitLength(quoted, i);
+    const std::string unit = quoted.substr(i, length);
+    const size_t unitColumns = Columns(unit);
+    if (columns + unitColumns > room) break;
+    cell += unit;
+    columns += unitColumns;
+    i += length;
+  }
+  return cell + tail;
+}
+
 std::string PadRight(const std::string& text, size_t width) {
   const size_t columns = Columns(text);
   return columns >= width ? text : text + std::string(width - columns, ' ');
@@ -74,7 +112,7 @@ void PrintLayers(const FileReport& report, std::ostream& out) {
                                   [](const auto& l) { return l.stored; });
   size_t nameWidth = 4, blendWidth = 5, rectangleWidth = 9;
   for (const ReportLayer& layer : layers) {
-    nameWidth = std::max(nameWidth, Columns(Quoted(layer.name)));
+    nameWidth = std::max(nameWidth, Columns(NameCell(layer.name)));
     blendWidth =
         std::max(blendWidth, BlendText(layer.blendKey, report.keys).size());
     if (stored) {
@@ -98,7 +136,7 @@ void PrintLayers(const FileReport& report, std::ostream& out) {
     const std::string blend = BlendText(layer.blendKey, report.keys);
     std::ostringstream line;
     line << "    " << std::left << std::setw(4) << i
-         << PadRight(Quoted(layer.name), nameWidth + 2) << std::setw(9)
+         << PadRight(NameCell(layer.name), nameWidth + 2) << std::setw(9)
          << (layer.visible ? "yes" : "no") << std::setw(9)
          << int(layer.opacity);
     if (stored) {
