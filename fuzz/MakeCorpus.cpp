@@ -8,6 +8,7 @@
 // Run by `scripts/fuzz.sh --make-corpus`; the output is committed.
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -131,6 +132,14 @@ std::vector<std::pair<std::string, Bytes>> EdgeFiles() {
            .Layer(tiny)
            .Layer(tiny)
            .Build()});
+  // The widest and tallest image: its canvas's bytes do not fit 64 bits.
+  files.push_back({"widest-canvas",
+                   MirelleFileBuilder()
+                       .Header()
+                       .Info(ImageXml(INT32_MAX, INT32_MAX,
+                                      {R"(name="a" width="1" height="1")"}))
+                       .Layer(testing::PatternPixels(1, 1, 0))
+                       .Build()});
   files.push_back(
       {"damaged-block", MirelleFileBuilder()
                             .Header()
@@ -226,6 +235,29 @@ std::vector<std::pair<std::string, fuzz::SaveRecipe>> Recipes() {
   tall.layerCount = 1;
   tall.layers.resize(1);
   recipes.push_back({"tall-thin", tall});
+  // Images whose short side scales below one pixel and is stored as one:
+  // the sides at both ends of the thin shapes, in 8-bit RGB (pixels not
+  // compared, being downscaled) and in 16-bit grey.
+  struct Thin {
+    const char* name;
+    int shape;
+    uint32_t sizeA, sizeB;
+  };
+  const Thin thin[] = {
+      {"thin-1601x1", 6, 0, 0},    {"thin-4000x1", 6, 2399, 0},
+      {"thin-4000x2", 6, 2399, 1}, {"thin-3199x2", 6, 1598, 1},
+      {"thin-1x4000", 7, 2399, 0}, {"thin-2x3000", 7, 1399, 1},
+  };
+  for (const Thin& t : thin) {
+    fuzz::SaveRecipe r = rgba;
+    r.shape = t.shape;
+    r.sizeA = t.sizeA;
+    r.sizeB = t.sizeB;
+    recipes.push_back({t.name, r});
+    r.mode = 4;
+    r.depth = 2;
+    recipes.push_back({std::string(t.name) + "-gray16", r});
+  }
 
   for (int fault : {0, 1, 2, 3, 4, 5, 6, 7}) {
     fuzz::SaveRecipe r = rgba;

@@ -31,8 +31,9 @@ const char* const FlattenFooter =
     "mode (normal, darken, multiply, lighten, screen, linear dodge, overlay, "
     "difference, subtract: the separable formulas of W3C Compositing and "
     "Blending Level 1; linear dodge min(1, b + s), subtract max(0, b - s)) "
-    "and source-over compositing apply, in floating point, rounded once to "
-    "8 bits. A layer whose blend key is none of these is composited as "
+    "and source-over compositing apply, each layer in floating point as it "
+    "arrives onto one canvas of 16 bits per sample, rounded once to 8 bits. "
+    "A layer whose blend key is none of these is composited as "
     "normal; info marks it. The PNG is written for speed (the Paeth filter "
     "on every row, zlib's run-length strategy).\n";
 
