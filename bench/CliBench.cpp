@@ -2,10 +2,10 @@
 // against reading the file with read(), `flatten` against opening it through
 // the open sequence (target: at most 1.5 x), `export` against libpng
 // encoding alone, and libpng's encoding against libspng's at the same
-// settings, the tool's compact and fast ones (when libspng is there). Each pair runs one after the other in every iteration,
-// so that both sides are measured in the same run under the same
-// conditions: the time shown is the tool's, the counters give both sides in
-// milliseconds and their ratio.
+// settings, the tool's compact and fast ones (when libspng is there). Each pair
+// runs one after the other in every iteration, so that both sides are measured
+// in the same run under the same conditions: the time shown is the tool's, the
+// counters give both sides in milliseconds and their ratio.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
