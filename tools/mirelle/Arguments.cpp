@@ -31,8 +31,9 @@ const char* const FlattenFooter =
     "mode (normal, darken, multiply, lighten, screen, linear dodge, overlay, "
     "difference, subtract: the separable formulas of W3C Compositing and "
     "Blending Level 1; linear dodge min(1, b + s), subtract max(0, b - s)) "
-    "and source-over compositing apply, in floating point, rounded once to "
-    "8 bits. A layer whose blend key is none of these is composited as "
+    "and source-over compositing apply, each layer in floating point as it "
+    "arrives onto one canvas of 16 bits per sample, rounded once to 8 bits. "
+    "A layer whose blend key is none of these is composited as "
     "normal; info marks it. The PNG is written for speed (the Paeth filter "
     "on every row, zlib's run-length strategy).\n";
 
@@ -232,6 +233,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
   convert->add_option("OUT", line.output, "The .ora or .mirl file to write")
       ->required();
   convert->add_flag("--force", line.force, "Replace an existing OUT");
+  AddMaxPixels(convert, line.maxPixels);
   AddQuiet(convert, line.quiet);
   convert->footer(ConvertFooter);
 
@@ -246,6 +248,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
       ->check(CLI::Range(1, 4096))
       ->capture_default_str();
   thumbnail->add_flag("--force", line.force, "Replace an existing OUT");
+  AddMaxPixels(thumbnail, line.maxPixels);
   AddQuiet(thumbnail, line.quiet);
 
   try {
