@@ -5,9 +5,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <sstream>
 #include <string_view>
 
@@ -439,6 +441,12 @@ TEST(CliFlatten, TransparencyOpacityVisibilityAndOrder) {
   EXPECT_EQ(out, (Bytes{85, 170, 0, 192}));
   // Nothing at all: transparent black.
   EXPECT_EQ(FlattenLayers(2, 1, {}), (Bytes{0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// A canvas whose bytes do not fit size_t is out of memory, not a canvas of a
+// wrapped size (a few bytes in the 32-bit build).
+TEST(CliFlatten, CanvasBeyondTheAddressSpaceIsOutOfMemory) {
+  EXPECT_THROW(FlattenLayers(INT32_MAX, INT32_MAX, {}), std::bad_alloc);
 }
 
 // ---- layer file names ---------------------------------------------------

@@ -233,6 +233,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
   convert->add_option("OUT", line.output, "The .ora or .mirl file to write")
       ->required();
   convert->add_flag("--force", line.force, "Replace an existing OUT");
+  AddMaxPixels(convert, line.maxPixels);
   AddQuiet(convert, line.quiet);
   convert->footer(ConvertFooter);
 
@@ -247,6 +248,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
       ->check(CLI::Range(1, 4096))
       ->capture_default_str();
   thumbnail->add_flag("--force", line.force, "Replace an existing OUT");
+  AddMaxPixels(thumbnail, line.maxPixels);
   AddQuiet(thumbnail, line.quiet);
 
   try {
