@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,6 +56,10 @@ class Editor {
   std::string LastMessage() const;
   // Whether the latest call let an exception escape.
   bool LastCallThrew() const { return lastCallThrew_; }
+  // An exception thrown by one of our call-backs is kept (the module got a
+  // failure status instead) and rethrown here, after the sequence ended.
+  void KeepCallbackException(std::exception_ptr exception);
+  void RethrowCallbackException();
 
   // ---- buffer suite -------------------------------------------------------
   int64_t LiveBuffers() const { return int64_t(buffers_.size()); }
@@ -154,6 +159,7 @@ class Editor {
   std::unique_ptr<uint8_t[]> errorString_;
   Editor* previous_ = nullptr;
   bool lastCallThrew_ = false;
+  std::exception_ptr callbackException_;
   bool withoutSuiteAccess_ = false;
 
   std::map<void*, int64_t> buffers_;

@@ -5,9 +5,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <sstream>
 #include <string_view>
 
@@ -64,6 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ArgumentCase{{"info", "a.mirl"}, 0, true, Subcommand::Info},
         ArgumentCase{{"info", "a.mirl", "--json"}, 0, true, Subcommand::Info},
+        // Many files for info and open, each in turn.
+        ArgumentCase{{"info", "a.mirl", "b.mirl"}, 0, true, Subcommand::Info},
+        ArgumentCase{
+            {"open", "a.mirl", "b.mirl", "--json"}, 0, true, Subcommand::Open},
+        ArgumentCase{{"info", "-", "-"}, 2, false, None},
+        ArgumentCase{{"pack", "o.mirl", "-", "-"}, 2, false, None},
         // A path that begins with '/' is a path on Windows too.
         ArgumentCase{{"info", "/tmp/a.mirl"}, 0, true, Subcommand::Info},
         ArgumentCase{
@@ -90,7 +98,6 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{{}, 2, false, None},
         ArgumentCase{{"convert", "a.mirl"}, 2, false, None},
         ArgumentCase{{"info"}, 2, false, None},
-        ArgumentCase{{"info", "a.mirl", "b.mirl"}, 2, false, None},
         ArgumentCase{{"info", "a.mirl", "--colour"}, 2, false, None},
         ArgumentCase{{"export", "a.mirl"}, 2, false, None},
         ArgumentCase{
@@ -441,6 +448,12 @@ TEST(CliFlatten, TransparencyOpacityVisibilityAndOrder) {
   EXPECT_EQ(FlattenLayers(2, 1, {}), (Bytes{0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+// A canvas whose bytes do not fit size_t is out of memory, not a canvas of a
+// wrapped size (a few bytes in the 32-bit build).
+TEST(CliFlatten, CanvasBeyondTheAddressSpaceIsOutOfMemory) {
+  EXPECT_THROW(FlattenLayers(INT32_MAX, INT32_MAX, {}), std::bad_alloc);
+}
+
 // ---- layer file names ---------------------------------------------------
 
 TEST(CliSafeNames, HostileLayerNamesBecomePlainNamesInsideTheFolder) {
@@ -591,25 +604,23 @@ TEST_F(CliOutputTest, AFailedWriteLeavesNothing) {
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(Entries(), 0u);
 
-  // A finished temporary whose target exists is removed, the target kept.
+  // A finished output whose target appeared meanwhile is dropped, the
+  // target kept.
   const std::string path = (folder_ / "kept.bin").string();
+  OutputFile late;
+  ASSERT_EQ(late.Open(path, false, error), WriteStatus::Written) << error;
+  ASSERT_TRUE(late.Write("new", 3, error)) << error;
   ASSERT_EQ(WriteFileAtomically(path, {'o', 'l', 'd'}, false, error),
             WriteStatus::Written);
-  const std::string temporary = TemporarySibling(path);
-  EXPECT_EQ(fs::path(temporary).parent_path(), folder_);
-  std::ofstream(temporary, std::ios::binary) << "new";
-  EXPECT_EQ(CommitTemporary(temporary, path, false, error),
-            WriteStatus::Exists);
-  EXPECT_FALSE(PathExists(temporary));
+  EXPECT_EQ(late.Place(error), WriteStatus::Exists);
   EXPECT_EQ(Contents(path), "old");
-  // A folder in the way of the target: the rename fails, nothing is left.
+  EXPECT_EQ(Entries(), 1u);
+  // A folder in the way of the target: refused, nothing is left.
   const fs::path blocked = folder_ / "blocked";
   fs::create_directories(blocked / "inside");
-  const std::string other = TemporarySibling(blocked.string());
-  std::ofstream(other, std::ios::binary) << "new";
-  EXPECT_EQ(CommitTemporary(other, blocked.string(), true, error),
-            WriteStatus::Failed);
-  EXPECT_FALSE(PathExists(other));
+  OutputFile other;
+  EXPECT_EQ(other.Open(blocked.string(), true, error), WriteStatus::Failed);
+  EXPECT_EQ(Entries(), 2u);
   EXPECT_TRUE(fs::is_directory(blocked / "inside"));
 }
 

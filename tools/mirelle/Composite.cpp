@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/ImageBytes.h"
+
 namespace mirelle::tool {
 namespace {
 
@@ -12,10 +14,6 @@ float Screen(float b, float s) { return b + s - b * s; }
 // Hard light with the roles of backdrop and source swapped.
 float Overlay(float b, float s) {
   return b <= 0.5f ? Multiply(s, 2.0f * b) : Screen(s, 2.0f * b - 1.0f);
-}
-
-uint8_t ToByte(float value) {
-  return uint8_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
 }
 
 // The 256 values of a byte as fractions of 255.
@@ -34,6 +32,11 @@ const UnitTable& Units() {
 constexpr float SampleScale = 65535.0f;
 constexpr float FromSample = 1.0f / 65535.0f;
 
+// A sample rounded to the nearest of 255 levels, in integers.
+uint8_t SampleToByte(uint16_t sample) {
+  return uint8_t((uint32_t(sample) * 255u + 32767u) / 65535u);
+}
+
 uint16_t ToSample(float value) {
   return uint16_t(std::clamp(value, 0.0f, 1.0f) * SampleScale + 0.5f);
 }
@@ -50,6 +53,13 @@ void CompositeLayerOnto(uint16_t* canvas, size_t count, const uint8_t* pixels,
     const float as = unit[source[0]] * opacity;
     if (as <= 0.0f) continue;
     uint16_t* backdrop = canvas + i * 4;
+    if (Mode == BlendMode::Normal && as >= 1.0f) {
+      // An opaque source replaces the backdrop: its bytes as fractions of
+      // 65535 (x 257), as the formulas below give them.
+      for (int c = 0; c < 3; ++c) backdrop[c] = uint16_t(source[c + 1] * 257);
+      backdrop[3] = 65535;
+      continue;
+    }
     const float ab = float(backdrop[3]) * FromSample;
     const float ao = as + ab * (1.0f - as);
     const float keep = (1.0f - as) * ab;
@@ -119,7 +129,12 @@ float BlendChannel(BlendMode mode, float b, float s) {
 FlattenCanvas::FlattenCanvas(int32_t width, int32_t height)
     : m_width(std::max(width, 0)),
       m_height(std::max(height, 0)),
-      m_samples(size_t(m_width) * size_t(m_height) * 4, 0) {}
+      // Beyond what one object holds (size_t is 32 bits on Windows) the
+      // canvas is out of memory, never one of a wrapped size.
+      m_samples(
+          editor::ImageBytesOrThrow(m_width, m_height, 4 * sizeof(uint16_t)) /
+              sizeof(uint16_t),
+          0) {}
 
 void FlattenCanvas::Composite(const CompositeLayer& layer) {
   if (!layer.visible || layer.opacity == 0 || layer.pixels == nullptr) return;
@@ -133,10 +148,8 @@ void FlattenCanvas::RowRgba(int32_t y, uint8_t* row) const {
     const uint16_t* pixel = samples + size_t(x) * 4;
     uint8_t* out = row + size_t(x) * 4;
     const bool empty = pixel[3] == 0;
-    for (int c = 0; c < 3; ++c) {
-      out[c] = empty ? 0 : ToByte(float(pixel[c]) * FromSample);
-    }
-    out[3] = ToByte(float(pixel[3]) * FromSample);
+    for (int c = 0; c < 3; ++c) out[c] = empty ? 0 : SampleToByte(pixel[c]);
+    out[3] = SampleToByte(pixel[3]);
   }
 }
 
@@ -149,7 +162,8 @@ std::vector<uint8_t> FlattenLayers(
     if (layerDone) layerDone(k + 1);
   }
   const size_t rowBytes = size_t(canvas.Width()) * 4;
-  std::vector<uint8_t> rgba(rowBytes * size_t(canvas.Height()));
+  std::vector<uint8_t> rgba(
+      editor::ImageBytesOrThrow(canvas.Width(), canvas.Height(), 4));
   for (int32_t y = 0; y < canvas.Height(); ++y) {
     canvas.RowRgba(y, rgba.data() + size_t(y) * rowBytes);
   }

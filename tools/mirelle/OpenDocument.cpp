@@ -1,13 +1,17 @@
 #include "tools/mirelle/OpenDocument.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <utility>
 #include <vector>
 
+#include "editor/ImageBytes.h"
 #include "tools/mirelle/ExitCodes.h"
 #include "tools/mirelle/Png.h"
 #include "tools/mirelle/Report.h"
+#include "tools/mirelle/SpoolFile.h"
+#include "tools/mirelle/TextSafety.h"
 
 namespace mirelle::tool {
 
@@ -15,9 +19,10 @@ int StreamDocument(ModuleSession& session, const std::string& path,
                    const CanvasLimits& limits, editor::OpenStream stream,
                    editor::OpenedImage& image, std::ostream& err,
                    Progress* progress, const std::string& step) {
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(path, ignored)) {
-    err << "mirelle: cannot read " << path << "\n";
+  std::string unreadable;
+  if (InputKindOf(path, unreadable) == InputKind::Unreadable) {
+    err << "mirelle: cannot read " << ShownPath(path) << ": " << unreadable
+        << "\n";
     return ExitRefused;
   }
   if (!session.Loaded()) {
@@ -59,14 +64,14 @@ int StreamDocument(ModuleSession& session, const std::string& path,
   if (image.result != 0) {
     // Messages below start on a line of their own.
     if (progress != nullptr) progress->Clear();
-    err << "mirelle: " << path << ": "
+    err << "mirelle: " << ShownPath(path) << ": "
         << RefusalText(image.result, image.failedSelector, image.message)
         << "\n";
     return ExitRefused;
   }
   if (!refusal.empty()) {
     if (progress != nullptr) progress->Clear();
-    err << "mirelle: " << path << ": " << refusal << "\n";
+    err << "mirelle: " << ShownPath(path) << ": " << refusal << "\n";
   }
   return status;
 }
@@ -78,8 +83,10 @@ int OpenDocument(ModuleSession& session, const std::string& path,
   size_t canvasBytes = 0;
   editor::OpenStream stream;
   stream.started = [&](const editor::OpenedImage& described, int32_t) {
+    // Beyond what one object holds (size_t is 32 bits on Windows) the
+    // canvas is out of memory, never a wrapped size.
     canvasBytes =
-        size_t(described.width) * size_t(described.height) * size_t(4);
+        editor::ImageBytesOrThrow(described.width, described.height, 4);
     return true;
   };
   stream.pixels = [&](int32_t index, const editor::OpenedLayer&,
@@ -96,7 +103,7 @@ int OpenDocument(ModuleSession& session, const std::string& path,
     image.layers[i].pixels = std::move(pixels[i]);
     if (image.layers[i].pixels.size() != canvasBytes) {
       if (progress != nullptr) progress->Clear();
-      err << "mirelle: " << path << ": layer " << i << " came with "
+      err << "mirelle: " << ShownPath(path) << ": layer " << i << " came with "
           << image.layers[i].pixels.size() << " bytes of pixels, not the "
           << canvasBytes << " of its canvas\n";
       return ExitRefused;

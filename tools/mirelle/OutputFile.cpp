@@ -1,38 +1,22 @@
 #include "tools/mirelle/OutputFile.h"
 
-#include <atomic>
 #include <filesystem>
-#include <fstream>
+#include <ostream>
 #include <system_error>
+#include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "tools/mirelle/TextSafety.h"
 
 namespace fs = std::filesystem;
 
 namespace mirelle::tool {
-namespace {
 
-long ProcessId() {
-#ifdef _WIN32
-  return long(GetCurrentProcessId());
-#else
-  return long(getpid());
-#endif
+std::string CannotWrite(const std::string& path, const std::string& reason) {
+  return "cannot write " + ShownPath(path) + ": " + reason;
 }
 
-}  // namespace
-
-std::string TemporarySibling(const std::string& path) {
-  static std::atomic<int> counter{0};
-  const fs::path target(path);
-  const fs::path name = "." + target.filename().string() + "." +
-                        std::to_string(ProcessId()) + "-" +
-                        std::to_string(counter++) + ".tmp";
-  return (target.parent_path() / name).string();
+std::string ExistsText(const std::string& path) {
+  return ShownPath(path) + " exists (use --force to replace it)";
 }
 
 bool PathExists(const std::string& path) {
@@ -45,19 +29,24 @@ void RemoveQuietly(const std::string& path) {
   fs::remove(path, ignored);
 }
 
-WriteStatus CommitTemporary(const std::string& temporary,
-                            const std::string& path, bool overwrite,
-                            std::string& error) {
-  if (!overwrite && PathExists(path)) {
-    RemoveQuietly(temporary);
-    error = path + " exists (use --force to replace it)";
-    return WriteStatus::Exists;
+std::string ShownOutput(const std::string& path) {
+  return path == StandardOutputName ? "standard output" : ShownPath(path);
+}
+
+WriteStatus OutputFile::PlaceInStream(std::string& error) {
+  std::vector<char> chunk(size_t(1) << 16);
+  if (!Rewind(error)) return WriteStatus::Failed;
+  for (;;) {
+    const long got = ReadSome(chunk.data(), chunk.size(), error);
+    if (got < 0) return WriteStatus::Failed;
+    if (got == 0) break;
+    m_stream->write(chunk.data(), std::streamsize(got));
   }
-  std::error_code failure;
-  fs::rename(temporary, path, failure);
-  if (failure) {
-    RemoveQuietly(temporary);
-    error = "cannot write " + path + ": " + failure.message();
+  std::ostream& stream = *m_stream;
+  stream.flush();
+  Discard();
+  if (!stream) {
+    error = "cannot write standard output";
     return WriteStatus::Failed;
   }
   return WriteStatus::Written;
@@ -65,26 +54,24 @@ WriteStatus CommitTemporary(const std::string& temporary,
 
 WriteStatus WriteFileAtomically(const std::string& path,
                                 const std::vector<uint8_t>& bytes,
-                                bool overwrite, std::string& error) {
-  if (!overwrite && PathExists(path)) {
-    error = path + " exists (use --force to replace it)";
-    return WriteStatus::Exists;
-  }
-  const std::string temporary = TemporarySibling(path);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(reinterpret_cast<const char*>(bytes.data()),
-                std::streamsize(bytes.size()));
-      out.close();
-    }
-    if (!out) {
-      RemoveQuietly(temporary);
-      error = "cannot write " + path;
+                                bool overwrite, std::string& error,
+                                std::ostream* standardOutput) {
+  if (path == StandardOutputName && standardOutput != nullptr) {
+    standardOutput->write(reinterpret_cast<const char*>(bytes.data()),
+                          std::streamsize(bytes.size()));
+    standardOutput->flush();
+    if (!*standardOutput) {
+      error = "cannot write standard output";
       return WriteStatus::Failed;
     }
+    return WriteStatus::Written;
   }
-  return CommitTemporary(temporary, path, overwrite, error);
+  OutputFile file;
+  const WriteStatus opened = file.Open(path, overwrite, error);
+  if (opened != WriteStatus::Written) return opened;
+  if (!file.Write(bytes.data(), bytes.size(), error))
+    return WriteStatus::Failed;
+  return file.Place(error);
 }
 
 }  // namespace mirelle::tool

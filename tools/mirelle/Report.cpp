@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "host/Protocol.h"
+#include "tools/mirelle/TextSafety.h"
 
 namespace mirelle::tool {
 
@@ -33,6 +34,7 @@ FileReport ReportFromOpenedImage(const std::string& path, int64_t fileBytes,
                                  const editor::OpenedImage& image,
                                  const BlendKeys& keys) {
   FileReport report;
+  report.fromOpenSequence = true;
   report.path = path;
   report.fileBytes = fileBytes;
   report.result = image.result;
@@ -85,8 +87,8 @@ std::string ResultName(int16_t result) {
 
 std::string RefusalText(int16_t result, int16_t selector,
                         const std::string& message) {
-  std::string text =
-      message.empty() ? std::string("the module gave no message") : message;
+  std::string text = message.empty() ? std::string("the module gave no message")
+                                     : EscapedText(message);
   text += " (result " + std::to_string(result);
   const std::string name = ResultName(result);
   if (!name.empty()) text += " " + name;
