@@ -172,6 +172,8 @@ TEST_F(CliBoundsTest, CanvasLimitsRefuseBeforeAnyLayerIsExpanded) {
   ASSERT_TRUE(EncodePng(64, 48, rgba.data(), PixelOrder::Rgba, png, error));
   const std::string input = Write("in.png", png);
   const std::string limit = std::to_string(DefaultMaxPixels);
+  // An archive of the small canvas, for the limit of .ora inputs.
+  ASSERT_EQ(Run({"convert", small, Path("s64.ora")}).status, ExitSuccess);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -201,6 +203,12 @@ TEST_F(CliBoundsTest, CanvasLimitsRefuseBeforeAnyLayerIsExpanded) {
       {{"convert", small, Path("s.ora"), "--max-pixels", "100"},
        ExitRefused,
        "above the limit of 100 pixels"},
+      {{"convert", Path("s64.ora"), Path("s.mirl"), "--max-pixels", "3071"},
+       ExitRefused,
+       "the canvas of 64 x 48 pixels (3072) is above the limit of 3071"},
+      {{"convert", Path("s64.ora"), Path("s.mirl"), "--max-pixels", "3072"},
+       ExitSuccess,
+       ""},
       {{"open", small, "--max-pixels", "3071"},
        ExitRefused,
        "above the limit of 3071 pixels"},
