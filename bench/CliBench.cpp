@@ -2,14 +2,17 @@
 // against reading the file with read(), `flatten` against opening it through
 // the open sequence (target: at most 1.5 x), `export` against libpng
 // encoding alone, and libpng's encoding against libspng's at the same
-// settings, the tool's compact and fast ones (when libspng is there). Each pair runs one after the other in every iteration,
-// so that both sides are measured in the same run under the same
-// conditions: the time shown is the tool's, the counters give both sides in
-// milliseconds and their ratio.
+// settings, the tool's compact and fast ones (when libspng is there). Each pair
+// runs one after the other in every iteration, so that both sides are measured
+// in the same run under the same conditions: the time shown is the tool's, the
+// counters give both sides in milliseconds and their ratio.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -29,7 +32,6 @@
 
 #ifdef MIRELLE_HAVE_SPNG
 #include <spng.h>
-#include <zlib.h>
 #endif
 
 namespace mirelle::bench {
@@ -194,6 +196,83 @@ void Export(benchmark::State& state) {
 }
 BENCHMARK(Export)
     ->Name("Cli/ExportVsLibpngEncode")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// The mirelle program built beside this one, or MIRELLE_BENCH_TOOL (another
+// build of it, to compare with in the same run).
+std::string ToolProgram() {
+  if (const char* other = std::getenv("MIRELLE_BENCH_TOOL")) return other;
+  return (fs::read_symlink("/proc/self/exe").parent_path() / "mirelle")
+      .string();
+}
+
+// `mirelle ARGS...` as its own process, its output thrown away, as a user
+// runs it: start-up, reading, the work, the report and the exit.
+void RunToolProcess(benchmark::State& state,
+                    const std::vector<std::string>& args) {
+  const std::string program = ToolProgram();
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr,
+                                  argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || waitpid(child, &status, 0) != child ||
+      !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    state.SkipWithError("mirelle did not run to success");
+  }
+}
+
+// One uncompress of each of the painting's blocks into a buffer of exactly
+// the layer's size: the least an open can cost.
+void UncompressBlocksExactly(benchmark::State& state) {
+  std::vector<uint8_t> out(size_t(PaintingWidth) * PaintingHeight * 4);
+  for (const std::vector<uint8_t>& block : PaintingBlocks()) {
+    uLongf produced = uLongf(out.size());
+    if (uncompress(out.data(), &produced, block.data(), uLong(block.size())) !=
+        Z_OK) {
+      state.SkipWithError("a block did not expand");
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+void OpenProcess(benchmark::State& state) {
+  const std::vector<std::string> args = {"open", PaintingPath()};
+  Paired(
+      state, [&](benchmark::State& s) { RunToolProcess(s, args); },
+      UncompressBlocksExactly, 1.3);
+}
+BENCHMARK(OpenProcess)
+    ->Name("Cli/OpenProcessVsUncompressExact")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// The module's open sequence in this process, the editor taking nothing:
+// what the process adds to it is the tool's (start-up, reading the chunk
+// heads, the report).
+void OpenSequenceOnly(benchmark::State& state) {
+  editor::Editor editor(editor::LoadModule());
+  const editor::OpenedImage image =
+      editor::StreamImageFile(editor, PaintingPath(), editor::OpenStream());
+  if (image.result != 0) state.SkipWithError("the open sequence failed");
+}
+
+void OpenProcessAgainstSequence(benchmark::State& state) {
+  const std::vector<std::string> args = {"open", PaintingPath()};
+  Paired(
+      state, [&](benchmark::State& s) { RunToolProcess(s, args); },
+      OpenSequenceOnly);
+}
+BENCHMARK(OpenProcessAgainstSequence)
+    ->Name("Cli/OpenProcessVsOpenSequence")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -39,6 +40,21 @@ void ResetProcessPeak() {
   malloc_trim(0);
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
+}
+
+// The most bytes an open sets aside while an attempt's buffer is exchanged
+// for the next: the largest capacity below the layer's bytes in the growth
+// of any block.
+int64_t LargestKeptBytes() {
+  int64_t largest = 0;
+  for (const auto& block : PaintingBlocks()) {
+    int64_t capacity = 2 * (int64_t(block.size()) / 2);
+    while (capacity < LayerBytes) {
+      largest = std::max(largest, capacity);
+      capacity = std::min(capacity * 2, LayerBytes);
+    }
+  }
+  return largest;
 }
 
 int64_t BlockBytes() {
@@ -85,6 +101,7 @@ void MemoryOpen(benchmark::State& state) {
     // The compressed blocks, one canvas and the expanded temporary.
     Report(state, editor, BlockBytes() + 2 * LayerBytes, before);
     state.counters["buffer_requests"] = double(editor.BufferRequests());
+    state.counters["largest_kept_MB"] = double(LargestKeptBytes()) / 1e6;
   }
   std::remove(path.c_str());
 }

@@ -1,8 +1,8 @@
-// The open sequence of the painting's file (ReadStart, then every layer
-// through ReadLayerFinish, ReadFinish) against the same capacity-growth rule
-// run directly with zlib on plain buffers (the module's own overhead) and
-// against one uncompress per layer into a buffer of the exact size (the cost
-// of the growth rule itself).
+// The open sequence (ReadStart, then every layer through ReadLayerFinish,
+// ReadFinish) of three documents (the painting, noise layers, small layers
+// on a large canvas) against one uncompress per layer into a buffer of the
+// exact size; for the painting also the capacity-growth rule as the module
+// first ran it, restarting zlib after every doubling, on plain buffers.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -10,10 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/OpenDocuments.h"
 #include "bench/Painting.h"
+#include "bench/Sequences.h"
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
 #include "host/Protocol.h"
+#include "pixels/PixelBlock.h"
+#include "tests/support/DirectModuleScope.h"
 
 namespace mirelle::bench {
 namespace {
@@ -35,41 +39,35 @@ int GrowthRuleExpand(const std::vector<uint8_t>& block, int64_t layerBytes) {
   }
 }
 
+template <int Kind>
 void OpenSequence(benchmark::State& state) {
+  const OpenDocument& document = DocumentOf(Kind);
   const std::string path = editor::TemporaryPath(".mirl");
-  editor::WriteWholeFile(path, PaintingFile());
+  editor::WriteWholeFile(path, document.file);
   editor::Editor editor(editor::LoadModule());
-  editor.onPixelExchange = [](HostCallBlock& block) -> int16_t {
+  const auto exchange = [](const HostCallBlock& block) {
     benchmark::DoNotOptimize(block.pixelData);
-    return 0;
   };
   for (auto _ : state) {
-    editor::EditorFile file = editor::EditorFile::OpenForReading(path);
-    HostCallBlock& block = editor.Block();
-    block.fileHandle = file.Handle();
-    block.iccProfileWanted = 1;
-    editor.Call(ReadPrepare);
-    if (editor.Call(ReadStart) != 0) state.SkipWithError("ReadStart failed");
-    const int32_t layers = block.layerIndex;
-    for (int32_t i = 0; i < layers; ++i) {
-      block.layerIndex = i;
-      editor.Call(ReadLayerStart);
-      if (editor.Call(ReadLayerContinue) != 0)
-        state.SkipWithError("a layer failed");
-      editor.Call(ReadLayerFinish);
-    }
-    editor.Call(ReadContinue);
-    editor.Call(ReadFinish);
-    if (block.iccProfileHandle != nullptr) {
-      editor.DisposeHandle(block.iccProfileHandle);
-      block.iccProfileHandle = nullptr;
+    if (!OpenByHand(editor, path, exchange)) {
+      state.SkipWithError("a request failed");
     }
   }
   std::remove(path.c_str());
-  state.SetBytesProcessed(state.iterations() * PaintingLayers * LayerBytes);
+  int64_t bytes = 0;
+  for (int64_t layer : document.layerBytes) bytes += layer;
+  state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(OpenSequence)
+BENCHMARK(OpenSequence<PaintingKind>)
     ->Name("Open/Sequence")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(OpenSequence<NoiseKind>)
+    ->Name("Open/NoiseSequence")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(OpenSequence<SmallLayersKind>)
+    ->Name("Open/SmallLayersSequence")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -101,12 +99,55 @@ BENCHMARK(GrowthRule)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void UncompressExact(benchmark::State& state) {
-  const auto& blocks = PaintingBlocks();
-  std::vector<uint8_t> out(static_cast<size_t>(LayerBytes));
+// The module's expansion alone: every block through ExpandBlock with its
+// layer's bytes as the limit, buffers from our editor.
+template <int Kind>
+void ExpandBlocks(benchmark::State& state) {
+  const OpenDocument& document = DocumentOf(Kind);
+  editor::Editor editor(editor::LoadModule());
+  testing::DirectModuleScope scope(editor);
+  int64_t bytes = 0;
+  for (int64_t layer : document.layerBytes) bytes += layer;
   for (auto _ : state) {
-    for (const std::vector<uint8_t>& block : blocks) {
-      uLongf produced = uLongf(out.size());
+    for (size_t i = 0; i < document.blocks.size(); ++i) {
+      const std::vector<uint8_t>& block = document.blocks[i];
+      void* expanded = nullptr;
+      int32_t length = 0;
+      if (ExpandBlock(scope.Suites(), block.data(), int32_t(block.size()),
+                      &expanded, &length, document.layerBytes[i]) != 0) {
+        state.SkipWithError("a block did not expand");
+      }
+      benchmark::DoNotOptimize(expanded);
+      scope.Suites().DisposeBuffer(expanded);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(ExpandBlocks<PaintingKind>)
+    ->Name("Open/ExpandBlocks")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(ExpandBlocks<NoiseKind>)
+    ->Name("Open/NoiseExpandBlocks")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(ExpandBlocks<SmallLayersKind>)
+    ->Name("Open/SmallLayersExpandBlocks")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+template <int Kind>
+void UncompressExact(benchmark::State& state) {
+  const OpenDocument& document = DocumentOf(Kind);
+  const int64_t largest =
+      *std::max_element(document.layerBytes.begin(), document.layerBytes.end());
+  std::vector<uint8_t> out(static_cast<size_t>(largest));
+  int64_t bytes = 0;
+  for (int64_t layer : document.layerBytes) bytes += layer;
+  for (auto _ : state) {
+    for (size_t i = 0; i < document.blocks.size(); ++i) {
+      const std::vector<uint8_t>& block = document.blocks[i];
+      uLongf produced = uLongf(document.layerBytes[i]);
       if (uncompress(out.data(), &produced, block.data(),
                      uLong(block.size())) != Z_OK) {
         state.SkipWithError("a block did not expand");
@@ -114,10 +155,18 @@ void UncompressExact(benchmark::State& state) {
       benchmark::DoNotOptimize(out.data());
     }
   }
-  state.SetBytesProcessed(state.iterations() * PaintingLayers * LayerBytes);
+  state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(UncompressExact)
+BENCHMARK(UncompressExact<PaintingKind>)
     ->Name("Open/UncompressExact")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(UncompressExact<NoiseKind>)
+    ->Name("Open/NoiseUncompressExact")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(UncompressExact<SmallLayersKind>)
+    ->Name("Open/SmallLayersUncompressExact")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

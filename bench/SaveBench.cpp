@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/Painting.h"
+#include "bench/Sequences.h"
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
 #include "editor/SaveSession.h"
@@ -17,56 +18,6 @@
 
 namespace mirelle::bench {
 namespace {
-
-// The save requests as the editor sends them, the editor's part reduced to
-// what an editor holding interleaved 8-bit layers does: one memcpy of each
-// layer into pixelData.
-editor::SaveOutcome SaveByHand(editor::Editor& editor, EditorHandle file,
-                               const editor::SaveImage& image) {
-  editor::SaveOutcome outcome;
-  auto call = [&](int16_t selector) {
-    const int16_t result = editor.Call(selector);
-    if (result != 0 && outcome.result == 0) {
-      outcome.result = result;
-      outcome.failedSelector = selector;
-    }
-  };
-  DocumentInfo info;
-  std::memset(&info, 0, sizeof info);  // no layer entries, no channels
-  HostCallBlock& block = editor.Block();
-  editor::DescribeSaveImage(block, file, image);
-  block.documentInfo = &info;
-  for (int16_t selector = ValidatePrepare; selector <= ValidateFinish;
-       ++selector) {
-    call(selector);
-  }
-  block.layerIndex = int32_t(image.layers.size());
-  for (int16_t selector = EstimatePrepare; selector <= WriteStart; ++selector) {
-    call(selector);
-  }
-  const std::u16string name = u"Layer";
-  for (size_t i = 0; i < image.layers.size(); ++i) {
-    const editor::SaveLayer& layer = image.layers[i];
-    block.layerIndex = int32_t(i);
-    block.layerName = name.c_str();
-    block.layerVisible = layer.visible ? 1 : 0;
-    block.layerOpacity = layer.opacity;
-    block.layerBlendKey = layer.blendKey;
-    block.skipLayer = 0;
-    call(WriteLayerStart);
-    if (block.pixelData != nullptr &&
-        editor.BufferSize(block.pixelData) == int64_t(layer.samples.size())) {
-      std::memcpy(block.pixelData, layer.samples.data(), layer.samples.size());
-    }
-    call(WriteLayerContinue);
-    call(WriteLayerFinish);
-  }
-  call(WriteContinue);
-  call(WriteFinish);
-  block.documentInfo = nullptr;
-  block.layerName = nullptr;
-  return outcome;
-}
 
 void SaveSequence(benchmark::State& state) {
   const Painting& painting = ThePainting();

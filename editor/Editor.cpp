@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "editor/ColorConversion.h"
 #include "editor/HeldCanvas.h"
@@ -11,12 +12,31 @@ namespace {
 
 Editor* current = nullptr;
 
+// No exception may reach the module from a call-back: on Windows it cannot
+// unwind through the DLL. A call-back that throws gives the module `failed`
+// instead, and the editor rethrows once the sequence is over.
+template <typename Result, typename Body>
+Result Guarded(Result failed, Body&& body) {
+  try {
+    return body();
+  } catch (...) {
+    current->KeepCallbackException(std::current_exception());
+    return failed;
+  }
+}
+
+constexpr int16_t OutOfMemoryStatus = -108;  // the editor's "memory full"
+
 // ---- C entry points of the suite tables (cdecl, no context) ---------------
 void* CAllocateBuffer(int32_t* size, int32_t minimumSize) {
-  return current->AllocateBuffer(size, minimumSize);
+  return Guarded<void*>(
+      nullptr, [&] { return current->AllocateBuffer(size, minimumSize); });
 }
 void CDisposeBuffer(void** block) { current->DisposeBuffer(block); }
-EditorHandle CNewHandle(int32_t size) { return current->NewHandle(size); }
+EditorHandle CNewHandle(int32_t size) {
+  return Guarded<EditorHandle>(nullptr,
+                               [&] { return current->NewHandle(size); });
+}
 void CDisposeHandle(EditorHandle h) { current->DisposeHandleFromModule(h); }
 int32_t CGetHandleSize(EditorHandle h) { return current->HandleSize(h); }
 void CSetHandleLock(EditorHandle h, int32_t lock, void** address,
@@ -39,33 +59,43 @@ int32_t CConvert32To8(const float* samples, uint8_t* bytes, int16_t count) {
   return Convert32To8(samples, bytes, count);
 }
 int32_t CStringToId(const char* text, uint32_t* identifier) {
-  *identifier = current->StringToId(text);
-  return 0;
+  return Guarded<int32_t>(OutOfMemoryStatus, [&] {
+    *identifier = current->StringToId(text);
+    return 0;
+  });
 }
 int32_t CAcquireSuite(const char* name, int32_t version, const void** suite) {
-  return current->AcquireSuite(name, version, suite);
+  return Guarded<int32_t>(OutOfMemoryStatus, [&] {
+    return current->AcquireSuite(name, version, suite);
+  });
 }
 int32_t CReleaseSuite(const char* name, int32_t version) {
   return current->ReleaseSuite(name, version);
 }
 int16_t CPixelExchange() {
-  return current->onPixelExchange ? current->onPixelExchange(current->Block())
-                                  : 0;
+  return Guarded<int16_t>(OutOfMemoryStatus, [&] {
+    return current->onPixelExchange ? current->onPixelExchange(current->Block())
+                                    : int16_t(0);
+  });
 }
 int16_t CResamplePixels(const PixelMap* source, PixelMap* target,
                         Rect16* targetArea, const ResampleCoordinate* table,
                         int32_t method) {
-  return current->onResamplePixels
-             ? current->onResamplePixels(source, target, targetArea, table,
-                                         method)
-             : -1;
+  return Guarded<int16_t>(OutOfMemoryStatus, [&] {
+    return current->onResamplePixels
+               ? current->onResamplePixels(source, target, targetArea, table,
+                                           method)
+               : int16_t(-1);
+  });
 }
 int16_t CReadPixels(EditorHandle port, const ChannelReadArea* area,
                     const Rect32* toFill, ChannelReadBuffer* buffer,
                     Rect32* filled) {
-  return current->onReadPixels
-             ? current->onReadPixels(port, area, toFill, buffer, filled)
-             : -1;
+  return Guarded<int16_t>(OutOfMemoryStatus, [&] {
+    return current->onReadPixels
+               ? current->onReadPixels(port, area, toFill, buffer, filled)
+               : int16_t(-1);
+  });
 }
 
 const BufferSuite bufferSuite = {CAllocateBuffer, CDisposeBuffer};
@@ -119,6 +149,17 @@ Editor::~Editor() {
 
 Editor* Editor::Current() { return current; }
 
+void Editor::KeepCallbackException(std::exception_ptr exception) {
+  if (!callbackException_) callbackException_ = std::move(exception);
+}
+
+void Editor::RethrowCallbackException() {
+  if (!callbackException_) return;
+  std::exception_ptr exception = std::move(callbackException_);
+  callbackException_ = nullptr;
+  std::rethrow_exception(exception);
+}
+
 int16_t Editor::Call(int16_t selector, int16_t presetResult) {
   Editor* outer = current;
   current = this;
@@ -144,7 +185,15 @@ int64_t Editor::BufferSize(const void* block) const {
   return found == buffers_.end() ? -1 : found->second;
 }
 
-void* Editor::AllocateBuffer(int32_t* size, int32_t /*minimumSize*/) {
+void* Editor::AllocateBuffer(int32_t* size, int32_t minimumSize) {
+  const int64_t asked = size == nullptr ? -1 : *size;
+  void* block = GrantBuffer(size, minimumSize);
+  if (bufferLog != nullptr)
+    bufferLog->push_back({true, asked, block != nullptr});
+  return block;
+}
+
+void* Editor::GrantBuffer(int32_t* size, int32_t /*minimumSize*/) {
   const int64_t request = ++bufferRequests_;
   if (size == nullptr || *size < 0) return nullptr;
   if (request == refuseBufferAt_) return nullptr;
@@ -154,6 +203,7 @@ void* Editor::AllocateBuffer(int32_t* size, int32_t /*minimumSize*/) {
   // One spare byte so that a zero-byte block is still a distinct address.
   void* block = std::malloc(size_t(*size) + 1);
   if (block == nullptr) return nullptr;
+  if (fillNewBuffers >= 0) std::memset(block, fillNewBuffers, size_t(*size));
   buffers_[block] = *size;
   ++buffersGranted_;
   liveBufferBytes_ += *size;
@@ -172,6 +222,7 @@ void Editor::DisposeBuffer(void** block) {
     ++faults_.foreignDisposals;
     return;
   }
+  if (bufferLog != nullptr) bufferLog->push_back({false, found->second, false});
   liveBufferBytes_ -= found->second;
   CanvasLedger::GiveBuffer(found->second);
   std::free(found->first);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,6 +56,10 @@ class Editor {
   std::string LastMessage() const;
   // Whether the latest call let an exception escape.
   bool LastCallThrew() const { return lastCallThrew_; }
+  // An exception thrown by one of our call-backs is kept (the module got a
+  // failure status instead) and rethrown here, after the sequence ended.
+  void KeepCallbackException(std::exception_ptr exception);
+  void RethrowCallbackException();
 
   // ---- buffer suite -------------------------------------------------------
   int64_t LiveBuffers() const { return int64_t(buffers_.size()); }
@@ -80,6 +85,22 @@ class Editor {
   }
   // Requests above this many bytes are refused (0 = no limit).
   void SetBufferLimit(int64_t bytes) { bufferLimit_ = bytes; }
+  // One request or release of the buffer suite, for tests that compare the
+  // requests of two implementations.
+  struct BufferEvent {
+    bool request;  // false: a release
+    int64_t size;  // asked for; of the block released
+    bool granted;  // a request that got a block
+    bool operator==(const BufferEvent& other) const {
+      return request == other.request && size == other.size &&
+             granted == other.granted;
+    }
+  };
+  // When set, every request and release is appended here.
+  std::vector<BufferEvent>* bufferLog = nullptr;
+  // When 0 to 255, every granted block is filled with this byte, so that
+  // what a module writes into a block can be told from what it left.
+  int fillNewBuffers = -1;
 
   // ---- handle suite -------------------------------------------------------
   int64_t LiveHandles() const { return int64_t(handles_.size()); }
@@ -130,11 +151,15 @@ class Editor {
   uint32_t StringToId(const char* text);
 
  private:
+  // The request itself, before it is logged.
+  void* GrantBuffer(int32_t* size, int32_t minimumSize);
+
   PluginEntry entry_;
   std::unique_ptr<HostCallBlock> block_;
   std::unique_ptr<uint8_t[]> errorString_;
   Editor* previous_ = nullptr;
   bool lastCallThrew_ = false;
+  std::exception_ptr callbackException_;
   bool withoutSuiteAccess_ = false;
 
   std::map<void*, int64_t> buffers_;

@@ -252,12 +252,16 @@ OpenedImage OpenRun::Run(EditorHandle file) {
 
 OpenedImage OpenImage(Editor& editor, EditorHandle file,
                       const OpenOptions& options) {
-  return OpenRun(editor, options, nullptr).Run(file);
+  OpenedImage image = OpenRun(editor, options, nullptr).Run(file);
+  editor.RethrowCallbackException();
+  return image;
 }
 
 OpenedImage StreamImage(Editor& editor, EditorHandle file,
                         const OpenStream& stream, const OpenOptions& options) {
-  return OpenRun(editor, options, &stream).Run(file);
+  OpenedImage image = OpenRun(editor, options, &stream).Run(file);
+  editor.RethrowCallbackException();
+  return image;
 }
 
 OpenedImage StreamImageFile(Editor& editor, const std::string& path,

@@ -426,7 +426,9 @@ int16_t ResampleNamedPixels(Editor& editor, const PixelMap* source,
 SaveOutcome SaveImageTo(Editor& editor, EditorHandle file,
                         const SaveImage& image, const SaveOptions& options) {
   Session session(editor, file, image, options);
-  return session.Run();
+  SaveOutcome outcome = session.Run();
+  editor.RethrowCallbackException();
+  return outcome;
 }
 
 SaveOutcome SaveImageFile(Editor& editor, const std::string& path,

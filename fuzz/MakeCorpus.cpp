@@ -1,8 +1,9 @@
 // Writes the seed corpora: fuzz/corpus/fuzz_open (the example file, the
 // tests' data files, the tests' hand-built edge cases, files saved through
 // the module), fuzz/corpus/fuzz_description (the INFO texts of those files
-// and descriptions of the parser's edge cases) and fuzz/corpus/fuzz_save
-// (recipes of the documents the save tests use). Run by `scripts/fuzz.sh
+// and descriptions of the parser's edge cases), fuzz/corpus/fuzz_save
+// (recipes of the documents the save tests use) and fuzz/corpus/fuzz_expansion
+// (blocks at the edges of the growth rule). Run by `scripts/fuzz.sh
 // --make-corpus`; the output is committed.
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
 #include "editor/SaveSession.h"
+#include "fuzz/support/ExpansionRecipe.h"
 #include "fuzz/support/SaveRecipe.h"
 #include "tests/support/MirelleFileBuilder.h"
 #include "tests/support/SampleFile.h"
@@ -263,6 +265,58 @@ std::vector<std::pair<std::string, fuzz::SaveRecipe>> Recipes() {
 
 }  // namespace
 
+// Blocks that expand over several attempts, end or break where one fills,
+// stop at a limit, meet a refusal, and land partly on a small canvas.
+std::vector<std::pair<std::string, fuzz::ExpansionRecipe>> ExpansionSeeds() {
+  auto recipe = [](int form, const Bytes& payload) {
+    fuzz::ExpansionRecipe r;
+    r.form = form;
+    r.payload = payload;
+    r.canvasWidth = 16;
+    r.canvasHeight = 12;
+    r.layerX = 8 + 2;
+    r.layerY = 8 + 1;
+    r.layerWidth = 10;
+    r.layerHeight = 10;
+    return r;
+  };
+  const Bytes pixels = testing::PatternPixels(10, 10, 3);
+  const Bytes big = testing::PatternPixels(40, 30, 5);
+  std::vector<std::pair<std::string, fuzz::ExpansionRecipe>> seeds;
+  seeds.push_back({"finished", recipe(fuzz::FinishedBlock, pixels)});
+  seeds.push_back({"finished-large", recipe(fuzz::FinishedBlock, big)});
+  seeds.push_back({"flushed", recipe(fuzz::FlushedBlock, pixels)});
+  seeds.push_back({"raw-stream", recipe(fuzz::RawBlock, testing::Zlib(big))});
+  auto r = recipe(fuzz::FinishedBlock, big);
+  r.limitKind = fuzz::Limit16;
+  r.limit = 1000;
+  seeds.push_back({"limit", r});
+  r = recipe(fuzz::FinishedBlock, big);
+  r.fault = 1;  // the third request refused
+  r.faultAt = 2;
+  seeds.push_back({"refused", r});
+  r = recipe(fuzz::FinishedBlock, big);
+  r.fault = 2;  // the second grant one byte short
+  r.faultAt = 1;
+  seeds.push_back({"short-grant", r});
+  r = recipe(fuzz::FinishedBlock, big);
+  r.flipAt = 200;
+  r.flipMask = 0x40;
+  seeds.push_back({"damaged", r});
+  r = recipe(fuzz::FinishedBlock, big);
+  r.cut = 3;
+  seeds.push_back({"check-cut", r});
+  r = recipe(fuzz::FinishedBlock, pixels);
+  r.trailing = 100;
+  r.flipMask = 0x78;
+  seeds.push_back({"trailing", r});
+  r = recipe(fuzz::FlushedBlock, big);
+  r.trailing = 1;
+  r.flipMask = 0x07;  // a last block of the invalid type
+  seeds.push_back({"invalid-block-type", r});
+  return seeds;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
@@ -273,6 +327,9 @@ int main(int argc, char** argv) {
   const std::string openDir = root + "/fuzz_open";
   const std::string descriptionDir = root + "/fuzz_description";
   const std::string saveDir = root + "/fuzz_save";
+  for (const auto& [name, recipe] : ExpansionSeeds()) {
+    Write(root + "/fuzz_expansion", name, fuzz::EncodeExpansion(recipe));
+  }
 
   std::vector<std::pair<std::string, Bytes>> files = EdgeFiles();
   files.push_back({"sample", testing::SampleFileBytes()});

@@ -1,6 +1,6 @@
-// Pixel blocks: one zlib call over the whole input into an output buffer
-// that doubles until the result fits, and the placement of an expanded
-// layer onto the canvas.
+// Pixel blocks: compression by one zlib call over the whole input into an
+// output buffer that doubles until the result fits, and the placement of
+// an expanded layer onto the canvas (the expansion: BlockExpansion.cpp).
 #include "pixels/PixelBlock.h"
 
 #include <zlib.h>
@@ -9,16 +9,10 @@
 #include <cstring>
 
 #include "host/OwnedBuffer.h"
+#include "pixels/OutputGrowth.h"
 
 namespace mirelle {
 namespace {
-
-// The first capacity is the input length rounded down to even. An input of
-// 0 or 1 byte would start at 0, which doubling never enlarges: it starts
-// here instead (room for the stream of an empty or one-byte input).
-constexpr int64_t SmallestCapacity = 16;
-
-constexpr int16_t NoBufferCode = -4;  // the same number as zlib's Z_MEM_ERROR
 
 // One zlib pass over the whole input into *outLength bytes of output.
 using ZlibPass = int (*)(Bytef* out, uLongf* outLength, const Bytef* in,
@@ -32,21 +26,6 @@ int DeflatePass(Bytef* out, uLongf* outLength, const Bytef* in,
   return compress2(out, outLength, in, inLength, 6);
 }
 
-int InflatePass(Bytef* out, uLongf* outLength, const Bytef* in,
-                uLong inLength) {
-  // Z_BUF_ERROR: output too small for a sound stream; Z_DATA_ERROR: damaged
-  // or truncated stream.
-  return uncompress(out, outLength, in, inLength);
-}
-
-// The capacity of the next attempt; not above `limit` (when positive) nor
-// the signed 32-bit range. Equal to `capacity` when growth has stopped.
-int64_t NextCapacity(int64_t capacity, int64_t limit) {
-  int64_t next = capacity * 2;
-  if (limit > 0 && next > limit) next = std::max(limit, capacity);
-  return std::min<int64_t>(next, INT32_MAX);
-}
-
 int16_t GrowUntilFits(SuiteRegistry& suites, ZlibPass pass, const void* input,
                       int32_t inputLength, void** slot, int32_t* length,
                       int64_t limit) {
@@ -56,8 +35,7 @@ int16_t GrowUntilFits(SuiteRegistry& suites, ZlibPass pass, const void* input,
     *length = 0;
     return Z_STREAM_ERROR;  // a caller's bug, not a file's fault
   }
-  int64_t capacity = 2 * (int64_t(inputLength) / 2);
-  if (capacity == 0) capacity = SmallestCapacity;
+  int64_t capacity = FirstCapacity(inputLength);
   for (;;) {
     void* buffer = suites.AllocateBuffer(int32_t(capacity));
     if (buffer == nullptr) {
@@ -97,12 +75,13 @@ Span Clip(int64_t start, int64_t extent, int64_t size) {
 
 // Expands the layer's block and copies the rows it holds completely,
 // clipped to the canvas. A block that cannot be expanded places nothing.
-void PlaceLayer(SuiteRegistry& suites, const LayerRecord& layer,
+// False when the buffer service refused a buffer for the expansion.
+bool PlaceLayer(SuiteRegistry& suites, const LayerRecord& layer,
                 uint8_t* canvas, int32_t canvasWidth, int32_t canvasHeight) {
-  if (layer.width <= 0 || layer.height <= 0) return;
+  if (layer.width <= 0 || layer.height <= 0) return true;
   const Span columns = Clip(layer.x, layer.width, canvasWidth);
   const Span rows = Clip(layer.y, layer.height, canvasHeight);
-  if (columns.Empty() || rows.Empty()) return;  // nothing of it is visible
+  if (columns.Empty() || rows.Empty()) return true;  // nothing is visible
 
   const int64_t rowBytes = int64_t(layer.width) * 4;
   // Beyond 2^63 bytes the product would overflow; any such limit is far
@@ -113,9 +92,10 @@ void PlaceLayer(SuiteRegistry& suites, const LayerRecord& layer,
   int32_t length = 0;
   const int16_t code = ExpandBlock(suites, layer.block, layer.blockSize,
                                    &expanded, &length, needed);
+  if (BufferRefused(code, expanded)) return false;
   if (code != Z_OK) {
-    suites.DisposeBuffer(expanded);
-    return;
+    suites.DisposeBuffer(expanded);  // a damaged stream: the layer is empty
+    return true;
   }
   const int64_t rowsHeld = length / rowBytes;
   const int64_t rowEnd = std::min(rows.end, int64_t(layer.y) + rowsHeld);
@@ -128,6 +108,7 @@ void PlaceLayer(SuiteRegistry& suites, const LayerRecord& layer,
         copyBytes);
   }
   suites.DisposeBuffer(expanded);
+  return true;
 }
 
 }  // namespace
@@ -136,12 +117,6 @@ int16_t CompressBlock(SuiteRegistry& suites, const void* input,
                       int32_t inputLength, void** blockSlot, int32_t* length) {
   return GrowUntilFits(suites, DeflatePass, input, inputLength, blockSlot,
                        length, 0);
-}
-
-int16_t ExpandBlock(SuiteRegistry& suites, const void* block, int32_t blockSize,
-                    void** bufferSlot, int32_t* length, int64_t limit) {
-  return GrowUntilFits(suites, InflatePass, block, blockSize, bufferSlot,
-                       length, limit);
 }
 
 void* ExpandLayerToCanvas(Host& host, const LayerRecord& layer,
@@ -157,8 +132,12 @@ void* ExpandLayerToCanvas(Host& host, const LayerRecord& layer,
     return nullptr;
   }
   std::memset(canvas.Get(), 0, size_t(canvasBytes));
-  if (layer.block != nullptr) {
-    PlaceLayer(host.suites, layer, canvas.Bytes(), canvasWidth, canvasHeight);
+  // A sound layer that memory could not hold must not arrive as an empty
+  // one: the request fails as for a canvas that cannot be had.
+  if (layer.block != nullptr && !PlaceLayer(host.suites, layer, canvas.Bytes(),
+                                            canvasWidth, canvasHeight)) {
+    host.messages.Record("not enough memory for layer data");
+    return nullptr;
   }
   return canvas.Release();
 }

@@ -191,6 +191,9 @@ TEST_F(OpenSweepTest, EveryBufferRequestRefusedInTurn) {
         continue;
       case Canvas0:
       case Canvas1:
+      case Expand0:
+      case Expand1:
+        // A sound layer that memory cannot hold fails, as its canvas does.
         expectFailure(ReadLayerContinue, "not enough memory for layer data");
         continue;
       default:
@@ -202,12 +205,8 @@ TEST_F(OpenSweepTest, EveryBufferRequestRefusedInTurn) {
     ASSERT_EQ(image.layers.size(), 2u) << what;
     EXPECT_EQ(image.layers[0].name, refused == Name0 ? "" : "Ground") << what;
     EXPECT_EQ(image.layers[1].name, refused == Name1 ? "" : "Patch") << what;
-    EXPECT_EQ(image.layers[0].pixels,
-              refused == Expand0 ? Transparent : file.Canvas(0))
-        << what;
-    EXPECT_EQ(image.layers[1].pixels,
-              refused == Expand1 ? Transparent : file.Canvas(1))
-        << what;
+    EXPECT_EQ(image.layers[0].pixels, file.Canvas(0)) << what;
+    EXPECT_EQ(image.layers[1].pixels, file.Canvas(1)) << what;
   }
 }
 

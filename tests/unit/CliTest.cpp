@@ -591,25 +591,23 @@ TEST_F(CliOutputTest, AFailedWriteLeavesNothing) {
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(Entries(), 0u);
 
-  // A finished temporary whose target exists is removed, the target kept.
+  // A finished output whose target appeared meanwhile is dropped, the
+  // target kept.
   const std::string path = (folder_ / "kept.bin").string();
+  OutputFile late;
+  ASSERT_EQ(late.Open(path, false, error), WriteStatus::Written) << error;
+  ASSERT_TRUE(late.Write("new", 3, error)) << error;
   ASSERT_EQ(WriteFileAtomically(path, {'o', 'l', 'd'}, false, error),
             WriteStatus::Written);
-  const std::string temporary = TemporarySibling(path);
-  EXPECT_EQ(fs::path(temporary).parent_path(), folder_);
-  std::ofstream(temporary, std::ios::binary) << "new";
-  EXPECT_EQ(CommitTemporary(temporary, path, false, error),
-            WriteStatus::Exists);
-  EXPECT_FALSE(PathExists(temporary));
+  EXPECT_EQ(late.Place(error), WriteStatus::Exists);
   EXPECT_EQ(Contents(path), "old");
-  // A folder in the way of the target: the rename fails, nothing is left.
+  EXPECT_EQ(Entries(), 1u);
+  // A folder in the way of the target: refused, nothing is left.
   const fs::path blocked = folder_ / "blocked";
   fs::create_directories(blocked / "inside");
-  const std::string other = TemporarySibling(blocked.string());
-  std::ofstream(other, std::ios::binary) << "new";
-  EXPECT_EQ(CommitTemporary(other, blocked.string(), true, error),
-            WriteStatus::Failed);
-  EXPECT_FALSE(PathExists(other));
+  OutputFile other;
+  EXPECT_EQ(other.Open(blocked.string(), true, error), WriteStatus::Failed);
+  EXPECT_EQ(Entries(), 2u);
   EXPECT_TRUE(fs::is_directory(blocked / "inside"));
 }
 

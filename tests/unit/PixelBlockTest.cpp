@@ -395,13 +395,11 @@ TEST_F(PixelBlockTest, LayerThatCannotBeExpandedArrivesTransparent) {
     const char* what;
     Bytes block;
     int32_t height;
-    bool refuseExpansion;
   };
   const Case cases[] = {
-      {"damaged stream", damaged, 10, false},
-      {"one byte", Bytes{0x78}, 10, false},
-      {"stream longer than the rectangle", tooLong, 5, false},
-      {"no buffer for the expansion", good, 10, true},
+      {"damaged stream", damaged, 10},
+      {"one byte", Bytes{0x78}, 10},
+      {"stream longer than the rectangle", tooLong, 5},
   };
   for (const Case& c : cases) {
     LayerRecord layer;
@@ -409,12 +407,43 @@ TEST_F(PixelBlockTest, LayerThatCannotBeExpandedArrivesTransparent) {
     layer.blockSize = int32_t(c.block.size());
     layer.width = 20;
     layer.height = c.height;
-    if (c.refuseExpansion) editor.RefuseBufferRequest(2);
     void* canvas = ExpandLayerToCanvas(scope.host, layer, 30, 12);
-    editor.RefuseBufferRequest(0);
     ASSERT_NE(canvas, nullptr) << c.what;
     EXPECT_EQ(scope.TakeMessage(), "") << c.what;
     EXPECT_EQ(Take(canvas, 30 * 12 * 4), Bytes(30 * 12 * 4, 0)) << c.what;
+  }
+}
+
+TEST_F(PixelBlockTest, RefusedExpansionBufferFailsTheLayerAsARefusedCanvas) {
+  // A sound block of 20 x 10 pixels: its attempts are the requests after
+  // the canvas; refusing or shortening any of them fails the layer.
+  const Bytes good = Zlib(PatternPixels(20, 10, 1));
+  LayerRecord layer;
+  layer.block = const_cast<uint8_t*>(good.data());
+  layer.blockSize = int32_t(good.size());
+  layer.width = 20;
+  layer.height = 10;
+  const int64_t before = editor.BufferRequests();
+  scope.Suites().DisposeBuffer(ExpandLayerToCanvas(scope.host, layer, 30, 12));
+  const int64_t attempts = editor.BufferRequests() - before - 1;
+  ASSERT_GE(attempts, 2);
+  for (int64_t k = 2; k <= attempts + 1; ++k) {
+    for (bool shrink : {false, true}) {
+      const std::string what = std::string(shrink ? "short grant" : "refusal") +
+                               " of request " + std::to_string(k);
+      if (shrink) {
+        editor.ShrinkBufferRequest(k);
+      } else {
+        editor.RefuseBufferRequest(k);
+      }
+      EXPECT_EQ(ExpandLayerToCanvas(scope.host, layer, 30, 12), nullptr)
+          << what;
+      editor.RefuseBufferRequest(0);
+      editor.ShrinkBufferRequest(0);
+      EXPECT_EQ(scope.TakeMessage(), "not enough memory for layer data")
+          << what;
+      EXPECT_EQ(editor.LiveBuffers(), 0) << what;
+    }
   }
 }
 

@@ -21,8 +21,9 @@ std::vector<std::string> BlendNameList() {
 const char* const Footer =
     "Exit status: 0 success; 1 the file is damaged or the module refused it "
     "(its message is printed); 2 usage error; 3 an output could not be "
-    "written.\nOutputs are written under a temporary name and renamed into "
-    "place when complete.\n";
+    "written (the reason is printed).\nAn output appears only when complete; "
+    "an existing file is kept unless --force, a target that is not a regular "
+    "file is refused, a link to a file is written through.\n";
 
 const char* const FlattenFooter =
     "The visible layers are composited with the first layer of the file at "
@@ -30,10 +31,43 @@ const char* const FlattenFooter =
     "mode (normal, darken, multiply, lighten, screen, linear dodge, overlay, "
     "difference, subtract: the separable formulas of W3C Compositing and "
     "Blending Level 1; linear dodge min(1, b + s), subtract max(0, b - s)) "
-    "and source-over compositing apply, in floating point, rounded once to "
-    "8 bits. A layer whose blend key is none of these is composited as "
+    "and source-over compositing apply, each layer in floating point as it "
+    "arrives onto one canvas of 16 bits per sample, rounded once to 8 bits. "
+    "A layer whose blend key is none of these is composited as "
     "normal; info marks it. The PNG is written for speed (the Paeth filter "
     "on every row, zlib's run-length strategy).\n";
+
+// Whole numbers in options are decimal digits, without sign or leading
+// zero, so that "010" and "0x10" never mean 8 and 16 (CLI11 reads them as
+// octal and hexadecimal); the range is said in words.
+CLI::Validator DecimalNumber(long long low, long long high,
+                             const std::string& meaning) {
+  return CLI::Validator(
+      [low, high, meaning](std::string& text) -> std::string {
+        const bool digits =
+            !text.empty() && text.size() <= 10 &&
+            text.find_first_not_of("0123456789") == std::string::npos &&
+            (text == "0" || text[0] != '0');
+        if (digits) {
+          const long long value = std::stoll(text);
+          if (value >= low && value <= high) return "";
+        }
+        return "\"" + text + "\" is not " + meaning;
+      },
+      "");
+}
+
+const long long MaxIndex = 2147483647;
+
+CLI::Validator IndexNumber() {
+  return DecimalNumber(0, MaxIndex,
+                       "an index (a decimal number, counted from 0)");
+}
+
+// Usage errors begin like every other message of the tool.
+std::string PrefixedFailure(const CLI::App* app, const CLI::Error& error) {
+  return "mirelle: " + CLI::FailureMessage::simple(app, error);
+}
 
 const char* const ConvertFooter =
     "Blend modes and OpenRaster composite operations: normal svg:src-over, "
@@ -101,6 +135,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
   app.set_version_flag("--version", VersionText(),
                        "Print the version of the tool and the module");
   app.footer(Footer);
+  app.failure_message(PrefixedFailure);
   AddQuiet(&app, line.quiet);
 
   CLI::App* info = app.add_subcommand(
@@ -135,7 +170,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
   exporter
       ->add_option("--layer", line.layer,
                    "Export only the layer of this index (from 0)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(IndexNumber());
   exporter->add_flag("--force", line.force, "Replace existing files");
   AddMaxPixels(exporter, line.maxPixels);
   AddQuiet(exporter, line.quiet);
@@ -163,7 +198,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
                 "file name without extension)");
   AddRepeatable(pack, "--opacity", line.opacities,
                 "Layer opacity 0-255, one per input in order (default 255)")
-      ->check(CLI::Range(0, 255));
+      ->check(
+          DecimalNumber(0, 255, "an opacity (a decimal number from 0 to 255)"));
   AddRepeatable(pack, "--blend", line.blends,
                 "Blend mode, one per input in order (default normal): " +
                     BlendModeNames())
@@ -171,7 +207,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
   AddRepeatable(pack, "--hidden", line.hidden,
                 "Index (from 0) of an input whose layer is hidden; "
                 "repeatable")
-      ->check(CLI::NonNegativeNumber);
+      ->check(IndexNumber());
   pack->add_flag("--force", line.force, "Replace an existing OUT");
   AddMaxPixels(pack, line.maxPixels);
   AddQuiet(pack, line.quiet);
@@ -235,7 +271,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
   if (line.subcommand == Subcommand::Pack) {
     const std::string problem = CheckPack(line);
     if (!problem.empty()) {
-      err << problem << "\nRun with --help for more information.\n";
+      err << "mirelle: " << problem
+          << "\nRun with --help for more information.\n";
       parsed.exitCode = ExitUsage;
       return parsed;
     }

@@ -42,6 +42,7 @@ struct CommandLine {
   // Set by main(), not by the arguments: standard error is a terminal, so
   // that a progress line may be shown there.
   bool errorIsTerminal = false;
+  bool outputIsTerminal = false;  // the same for standard output
 };
 
 struct ParsedArguments {

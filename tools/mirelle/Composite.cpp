@@ -14,10 +14,6 @@ float Overlay(float b, float s) {
   return b <= 0.5f ? Multiply(s, 2.0f * b) : Screen(s, 2.0f * b - 1.0f);
 }
 
-uint8_t ToByte(float value) {
-  return uint8_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
-}
-
 // The 256 values of a byte as fractions of 255.
 struct UnitTable {
   float value[256];
@@ -33,6 +29,11 @@ const UnitTable& Units() {
 // The canvas keeps fractions of 65535 between layers.
 constexpr float SampleScale = 65535.0f;
 constexpr float FromSample = 1.0f / 65535.0f;
+
+// A sample rounded to the nearest of 255 levels, in integers.
+uint8_t SampleToByte(uint16_t sample) {
+  return uint8_t((uint32_t(sample) * 255u + 32767u) / 65535u);
+}
 
 uint16_t ToSample(float value) {
   return uint16_t(std::clamp(value, 0.0f, 1.0f) * SampleScale + 0.5f);
@@ -50,6 +51,13 @@ void CompositeLayerOnto(uint16_t* canvas, size_t count, const uint8_t* pixels,
     const float as = unit[source[0]] * opacity;
     if (as <= 0.0f) continue;
     uint16_t* backdrop = canvas + i * 4;
+    if (Mode == BlendMode::Normal && as >= 1.0f) {
+      // An opaque source replaces the backdrop: its bytes as fractions of
+      // 65535 (x 257), as the formulas below give them.
+      for (int c = 0; c < 3; ++c) backdrop[c] = uint16_t(source[c + 1] * 257);
+      backdrop[3] = 65535;
+      continue;
+    }
     const float ab = float(backdrop[3]) * FromSample;
     const float ao = as + ab * (1.0f - as);
     const float keep = (1.0f - as) * ab;
@@ -133,10 +141,8 @@ void FlattenCanvas::RowRgba(int32_t y, uint8_t* row) const {
     const uint16_t* pixel = samples + size_t(x) * 4;
     uint8_t* out = row + size_t(x) * 4;
     const bool empty = pixel[3] == 0;
-    for (int c = 0; c < 3; ++c) {
-      out[c] = empty ? 0 : ToByte(float(pixel[c]) * FromSample);
-    }
-    out[3] = ToByte(float(pixel[3]) * FromSample);
+    for (int c = 0; c < 3; ++c) out[c] = empty ? 0 : SampleToByte(pixel[c]);
+    out[3] = SampleToByte(pixel[3]);
   }
 }
 

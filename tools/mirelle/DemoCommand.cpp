@@ -7,6 +7,7 @@
 #include "tools/mirelle/Report.h"
 #include "tools/mirelle/RoundTrip.h"
 #include "tools/mirelle/SaveDocument.h"
+#include "tools/mirelle/TextSafety.h"
 
 namespace mirelle::tool {
 
@@ -14,7 +15,8 @@ int RunDemo(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const editor::SaveImage sample = editor::SampleDocument();
   out << "saving the built-in sample document (" << sample.width << " x "
       << sample.height << ", " << sample.layers.size()
-      << " layers) through the save sequence to " << line.output << "\n";
+      << " layers) through the save sequence to " << ShownPath(line.output)
+      << "\n";
   ModuleSession session;
   editor::SaveOutcome outcome;
   if (const int status =
@@ -33,7 +35,7 @@ int RunDemo(const CommandLine& line, std::ostream& out, std::ostream& err) {
                                     ListChunks(bytes), image, session.Keys()),
               out);
   if (image.result != 0) {
-    err << "mirelle: " << line.output << ": "
+    err << "mirelle: " << ShownPath(line.output) << ": "
         << RefusalText(image.result, image.failedSelector, image.message)
         << "\n";
     return ExitRefused;

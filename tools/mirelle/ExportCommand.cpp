@@ -11,22 +11,25 @@
 #include "tools/mirelle/Progress.h"
 #include "tools/mirelle/Report.h"
 #include "tools/mirelle/SafeNames.h"
+#include "tools/mirelle/SpoolFile.h"
+#include "tools/mirelle/TextSafety.h"
 
 namespace fs = std::filesystem;
 
 namespace mirelle::tool {
 
 int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  std::error_code ignored;
-  if (!fs::is_regular_file(line.input, ignored)) {
-    err << "mirelle: cannot read " << line.input << "\n";
+  std::string unreadable;
+  if (InputKindOf(line.input, unreadable) == InputKind::Unreadable) {
+    err << "mirelle: cannot read " << ShownPath(line.input) << ": "
+        << unreadable << "\n";
     return ExitRefused;
   }
   // The names and the count first, from the module's reader (no pixel block
   // expanded), so that every target is checked before anything is written.
   const DocumentReading reading = ReadDocumentFile(line.input);
   if (reading.result != 0) {
-    err << "mirelle: " << line.input << ": "
+    err << "mirelle: " << ShownPath(line.input) << ": "
         << RefusalText(reading.result, reading.failedSelector, reading.message)
         << "\n";
     return ExitRefused;
@@ -37,20 +40,22 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const int refusalStatus = refusal.empty() ? ExitCannotWrite : ExitRefused;
   if (refusal.empty()) refusal = PngSizeRefusal(reading.width, reading.height);
   if (!refusal.empty()) {
-    err << "mirelle: " << line.input << ": " << refusal << "\n";
+    err << "mirelle: " << ShownPath(line.input) << ": " << refusal << "\n";
     return refusalStatus;
   }
   const size_t count = reading.layers.size();
   if (line.layer >= 0 && size_t(line.layer) >= count) {
-    err << "mirelle: --layer " << line.layer << ": " << line.input << " has "
-        << count << " layers (counted from 0)\n";
+    err << "mirelle: --layer " << line.layer << ": " << ShownPath(line.input)
+        << " has " << count << " layers (counted from 0)\n";
     return ExitUsage;
   }
 
   std::error_code failure;
   fs::create_directories(line.output, failure);
   if (failure || !fs::is_directory(line.output, failure)) {
-    err << "mirelle: cannot make the folder " << line.output << "\n";
+    err << "mirelle: cannot make the folder " << ShownPath(line.output) << ": "
+        << (failure ? failure.message() : std::string("it is not a folder"))
+        << "\n";
     return ExitCannotWrite;
   }
   // One target per layer; "" for layers not exported.
@@ -60,9 +65,10 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
     targets[i] = (fs::path(line.output) /
                   LayerFileName(i, count, reading.layers[i].name))
                      .string();
-    if (!line.force && PathExists(targets[i])) {
-      err << "mirelle: " << targets[i]
-          << " exists (use --force to replace it); nothing written\n";
+    std::string problem;
+    if (CheckOutputTarget(targets[i], line.force, problem) !=
+        WriteStatus::Written) {
+      err << "mirelle: " << problem << "; nothing written\n";
       return ExitCannotWrite;
     }
   }
@@ -90,8 +96,8 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
                WriteStatus::Written) {
       err << "mirelle: " << error << "\n";
     } else {
-      out << "wrote " << target << " (" << image.width << " x " << image.height
-          << ")\n";
+      out << "wrote " << ShownPath(target) << " (" << image.width << " x "
+          << image.height << ")\n";
       return true;
     }
     status = ExitCannotWrite;
@@ -109,7 +115,8 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return opened;
   }
   if (status != ExitSuccess) return status;
-  if (count == 0) out << line.input << " has no layers; nothing written\n";
+  if (count == 0)
+    out << ShownPath(line.input) << " has no layers; nothing written\n";
   return ExitSuccess;
 }
 

@@ -9,13 +9,15 @@
 #include "tools/mirelle/Png.h"
 #include "tools/mirelle/Progress.h"
 #include "tools/mirelle/Report.h"
+#include "tools/mirelle/TextSafety.h"
 
 namespace mirelle::tool {
 
 int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  if (!line.force && PathExists(line.output)) {
-    err << "mirelle: " << line.output
-        << " exists (use --force to replace it)\n";
+  std::string problem;
+  if (CheckOutputTarget(line.output, line.force, problem) !=
+      WriteStatus::Written) {
+    err << "mirelle: " << problem << "\n";
     return ExitCannotWrite;
   }
   ModuleSession session;
@@ -53,8 +55,8 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   if (canvas == nullptr || image.width <= 0 || image.height <= 0) {
     progress.Clear();
-    err << "mirelle: " << line.input << ": the canvas is empty (" << image.width
-        << " x " << image.height << ")\n";
+    err << "mirelle: " << ShownPath(line.input) << ": the canvas is empty ("
+        << image.width << " x " << image.height << ")\n";
     return ExitRefused;
   }
   int visible = 0;
@@ -81,8 +83,8 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return ExitCannotWrite;
   }
   progress.Clear();
-  out << "wrote " << line.output << " (" << image.width << " x " << image.height
-      << ", " << visible << " of " << image.layers.size()
+  out << "wrote " << ShownPath(line.output) << " (" << image.width << " x "
+      << image.height << ", " << visible << " of " << image.layers.size()
       << " layers visible)\n";
   return ExitSuccess;
 }

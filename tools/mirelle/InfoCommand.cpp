@@ -5,6 +5,8 @@
 #include "tools/mirelle/DocumentReading.h"
 #include "tools/mirelle/ExitCodes.h"
 #include "tools/mirelle/Report.h"
+#include "tools/mirelle/SpoolFile.h"
+#include "tools/mirelle/TextSafety.h"
 
 namespace mirelle::tool {
 
@@ -13,8 +15,12 @@ int RunInfo(const CommandLine& line, std::ostream& out, std::ostream& err) {
   // through the editor's file handle, as in the editor.
   ChunkListing chunks;
   int64_t fileBytes = 0;
-  if (!ListFileChunks(line.input, chunks, fileBytes)) {
-    err << "mirelle: cannot read " << line.input << "\n";
+  std::string unreadable;
+  if (InputKindOf(line.input, unreadable) == InputKind::Unreadable ||
+      !ListFileChunks(line.input, chunks, fileBytes)) {
+    err << "mirelle: cannot read " << ShownPath(line.input) << ": "
+        << (unreadable.empty() ? "the file cannot be read" : unreadable)
+        << "\n";
     return ExitRefused;
   }
   const DocumentReading reading = ReadDocumentFile(line.input);
@@ -26,7 +32,7 @@ int RunInfo(const CommandLine& line, std::ostream& out, std::ostream& err) {
     PrintReport(report, out);
   }
   if (report.result != 0) {
-    err << "mirelle: " << line.input << ": "
+    err << "mirelle: " << ShownPath(line.input) << ": "
         << RefusalText(report.result, report.failedSelector, report.message)
         << "\n";
     return ExitRefused;

@@ -1,4 +1,5 @@
 // mirelle: the command-line tool for Mirelle files, on the module's own code.
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -9,27 +10,48 @@
 #include "tools/mirelle/Commands.h"
 #include "tools/mirelle/ExitCodes.h"
 #include "tools/mirelle/Progress.h"
+#include "tools/mirelle/StandardOutput.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv, std::ostream& out) {
   using namespace mirelle::tool;
-#ifdef _WIN32
-  SetConsoleOutputCP(CP_UTF8);  // layer names are printed as UTF-8
-#endif
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const ParsedArguments parsed = ParseArguments(args, std::cout, std::cerr);
-  if (!parsed.proceed) return parsed.exitCode;
-  CommandLine line = parsed.commandLine;
-  line.errorIsTerminal = StandardErrorIsTerminal();
   try {
-    return RunCommand(line, std::cout, std::cerr);
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const ParsedArguments parsed = ParseArguments(args, out, std::cerr);
+    if (!parsed.proceed) return parsed.exitCode;
+    CommandLine line = parsed.commandLine;
+    line.errorIsTerminal = StandardErrorIsTerminal();
+    line.outputIsTerminal = StandardOutputIsTerminal();
+    return RunCommand(line, out, std::cerr);
   } catch (const std::bad_alloc&) {
     std::cerr << "mirelle: out of memory\n";
   } catch (const std::exception& error) {
     std::cerr << "mirelle: " << error.what() << "\n";
   }
   return ExitRefused;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace mirelle::tool;
+#ifdef _WIN32
+  SetConsoleOutputCP(CP_UTF8);  // layer names are printed as UTF-8
+#endif
+  StandardOutputBuffer buffer;
+  std::ostream out(&buffer);
+  int status = Run(argc, argv, out);
+  // A report that did not reach its reader is a failed output.
+  out.flush();
+  const std::string failure = buffer.Finish();
+  if (!failure.empty()) {
+    std::cerr << "mirelle: cannot write standard output: " << failure << "\n";
+    status = std::max(status, int(ExitCannotWrite));
+  }
+  return status;
 }

@@ -1,10 +1,12 @@
 #include "tools/mirelle/ModuleSession.h"
 
 #include "tools/mirelle/DocumentReading.h"
+#include "tools/mirelle/HeapPolicy.h"
 
 namespace mirelle::tool {
 
 ModuleSession::ModuleSession() {
+  KeepFreedPixelBuffers();
   const editor::PluginEntry entry = editor::LoadModule();
   if (entry == nullptr) return;
   editor_ = std::make_unique<editor::Editor>(entry);

@@ -8,6 +8,8 @@
 #include "tools/mirelle/ExitCodes.h"
 #include "tools/mirelle/Png.h"
 #include "tools/mirelle/Report.h"
+#include "tools/mirelle/SpoolFile.h"
+#include "tools/mirelle/TextSafety.h"
 
 namespace mirelle::tool {
 
@@ -15,9 +17,10 @@ int StreamDocument(ModuleSession& session, const std::string& path,
                    const CanvasLimits& limits, editor::OpenStream stream,
                    editor::OpenedImage& image, std::ostream& err,
                    Progress* progress, const std::string& step) {
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(path, ignored)) {
-    err << "mirelle: cannot read " << path << "\n";
+  std::string unreadable;
+  if (InputKindOf(path, unreadable) == InputKind::Unreadable) {
+    err << "mirelle: cannot read " << ShownPath(path) << ": " << unreadable
+        << "\n";
     return ExitRefused;
   }
   if (!session.Loaded()) {
@@ -59,14 +62,14 @@ int StreamDocument(ModuleSession& session, const std::string& path,
   if (image.result != 0) {
     // Messages below start on a line of their own.
     if (progress != nullptr) progress->Clear();
-    err << "mirelle: " << path << ": "
+    err << "mirelle: " << ShownPath(path) << ": "
         << RefusalText(image.result, image.failedSelector, image.message)
         << "\n";
     return ExitRefused;
   }
   if (!refusal.empty()) {
     if (progress != nullptr) progress->Clear();
-    err << "mirelle: " << path << ": " << refusal << "\n";
+    err << "mirelle: " << ShownPath(path) << ": " << refusal << "\n";
   }
   return status;
 }
@@ -96,7 +99,7 @@ int OpenDocument(ModuleSession& session, const std::string& path,
     image.layers[i].pixels = std::move(pixels[i]);
     if (image.layers[i].pixels.size() != canvasBytes) {
       if (progress != nullptr) progress->Clear();
-      err << "mirelle: " << path << ": layer " << i << " came with "
+      err << "mirelle: " << ShownPath(path) << ": layer " << i << " came with "
           << image.layers[i].pixels.size() << " bytes of pixels, not the "
           << canvasBytes << " of its canvas\n";
       return ExitRefused;

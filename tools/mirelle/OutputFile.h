@@ -1,11 +1,21 @@
-// Outputs are written beside their final path under a temporary name and
-// renamed into place only when complete, so that a failure never leaves a
-// truncated output and never damages an existing file.
+// Outputs appear at their target only when complete. The bytes go to a
+// temporary file in the target's folder that no name reaches (an unnamed
+// file where the system has them, otherwise one made exclusively under an
+// unpredictable name), so that no file but the target is ever created,
+// truncated or written, and a killed run leaves nothing behind where the
+// system allows. Placing the file is the existence check: without
+// `overwrite` an existing target, even one that appeared meanwhile, is kept.
+// A target that is a link to a regular file is written through to that file;
+// one that exists and is not a regular file is refused. Replacing a file
+// keeps its mode.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "host/HostCallBlock.h"
 
 namespace mirelle::tool {
 
@@ -15,19 +25,57 @@ enum class WriteStatus {
   Failed,
 };
 
-// A fresh name in the folder of `path` (".NAME.<process>-<n>.tmp").
-std::string TemporarySibling(const std::string& path);
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();  // discards an output that was not placed
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
 
-// Renames the finished `temporary` to `path`; removes `temporary` when that
-// fails or when `path` exists and `overwrite` is false.
-WriteStatus CommitTemporary(const std::string& temporary,
-                            const std::string& path, bool overwrite,
-                            std::string& error);
+  // Checks the target and makes the temporary file; `error` says why not.
+  WriteStatus Open(const std::string& path, bool overwrite, std::string& error);
+  // The temporary file, for the module's writer.
+  EditorHandle Handle() const;
+  bool Write(const void* data, size_t size, std::string& error);
+  // Puts the finished file at its target (or keeps the existing one and
+  // says so); the temporary file is gone either way.
+  WriteStatus Place(std::string& error);
+  // After a writer reported only that it failed: whether the file can take
+  // `bytes` more, by writing them at its end; the system's reason when it
+  // cannot (a full disk, a size limit), "" when it can.
+  std::string WhyUnwritable(int64_t bytes);
+  // Drops the temporary file.
+  void Discard();
 
+ private:
+  std::string m_path;    // as the user named it, for messages
+  std::string m_folder;  // the folder of the file that is written
+  std::string m_name;    // its name in that folder
+  bool m_overwrite = false;
+#ifdef _WIN32
+  void* m_handle = nullptr;
+#else
+  int m_folderFd = -1;
+  int m_fd = -1;
+#endif
+  std::string m_temporaryName;  // "" while the file has no name
+};
+
+// What OutputFile::Open would say of the target, without making anything:
+// for refusing before the work that makes the output.
+WriteStatus CheckOutputTarget(const std::string& path, bool overwrite,
+                              std::string& error);
+
+// Writes `bytes` to `path` through an OutputFile.
 WriteStatus WriteFileAtomically(const std::string& path,
                                 const std::vector<uint8_t>& bytes,
                                 bool overwrite, std::string& error);
 
+// "cannot write PATH: REASON", "PATH exists (use --force to replace it)".
+std::string CannotWrite(const std::string& path, const std::string& reason);
+std::string ExistsText(const std::string& path);
+
+// Whether anything (a link included) has this name.
 bool PathExists(const std::string& path);
 void RemoveQuietly(const std::string& path);
 

@@ -10,13 +10,15 @@
 #include "tools/mirelle/PackDocument.h"
 #include "tools/mirelle/Progress.h"
 #include "tools/mirelle/SaveDocument.h"
+#include "tools/mirelle/TextSafety.h"
 
 namespace mirelle::tool {
 
 int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  if (!line.force && PathExists(line.output)) {
-    err << "mirelle: " << line.output
-        << " exists (use --force to replace it)\n";
+  std::string problem;
+  if (CheckOutputTarget(line.output, line.force, problem) !=
+      WriteStatus::Written) {
+    err << "mirelle: " << problem << "\n";
     return ExitCannotWrite;
   }
   std::vector<PackInput> inputs;
@@ -29,14 +31,15 @@ int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err) {
     std::vector<uint8_t> bytes;
     PackInput input;
     std::string error;
-    if (!ReadInputFile(path, bytes)) {
+    if (!ReadInputFile(path, bytes, error)) {
       progress.Clear();
-      err << "mirelle: cannot read " << path << "\n";
+      err << "mirelle: " << error << "\n";
       return ExitRefused;
     }
     if (!DecodePng(bytes, input.image, error)) {
       progress.Clear();
-      err << "mirelle: " << path << ": not a usable PNG: " << error << "\n";
+      err << "mirelle: " << ShownPath(path) << ": not a usable PNG: " << error
+          << "\n";
       return ExitRefused;
     }
     input.name =
@@ -65,7 +68,7 @@ int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err) {
                                       line.force, outcome, err)) {
     return status;
   }
-  out << "wrote " << line.output << " (" << document.width << " x "
+  out << "wrote " << ShownPath(line.output) << " (" << document.width << " x "
       << document.height << ", " << document.layers.size() << " layers)\n";
   if (std::max(document.width, document.height) > format::MaxStoredSide) {
     out << "  the module stores layers at most " << format::MaxStoredSide

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "host/Protocol.h"
+#include "tools/mirelle/TextSafety.h"
 
 namespace mirelle::tool {
 
@@ -85,8 +86,8 @@ std::string ResultName(int16_t result) {
 
 std::string RefusalText(int16_t result, int16_t selector,
                         const std::string& message) {
-  std::string text =
-      message.empty() ? std::string("the module gave no message") : message;
+  std::string text = message.empty() ? std::string("the module gave no message")
+                                     : EscapedText(message);
   text += " (result " + std::to_string(result);
   const std::string name = ResultName(result);
   if (!name.empty()) text += " " + name;

@@ -6,6 +6,7 @@
 
 #include "host/Protocol.h"
 #include "tools/mirelle/Report.h"
+#include "tools/mirelle/TextSafety.h"
 
 namespace mirelle::tool {
 namespace {
@@ -14,11 +15,9 @@ std::string ModeText(int16_t mode) {
   return mode == ModeRgb ? std::string("RGB") : "mode " + std::to_string(mode);
 }
 
-std::string Quoted(const std::string& text) {
-  nlohmann::ordered_json value = text;
-  // JSON quoting shows control characters and quotes of a name unambiguously.
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
+// Names in quotes, every control and bidirectional character escaped, so
+// that a name shows unambiguously and cannot act on the terminal.
+std::string Quoted(const std::string& text) { return QuotedText(text); }
 
 // Terminal columns of a UTF-8 text: one per character, two for the wide
 // East Asian ranges (CJK, kana, hangul, full-width forms).
@@ -171,7 +170,7 @@ void PrintChunks(const ChunkListing& listing, std::ostream& out) {
 }  // namespace
 
 void PrintReport(const FileReport& report, std::ostream& out) {
-  out << report.path << " (" << report.fileBytes << " bytes)\n";
+  out << ShownPath(report.path) << " (" << report.fileBytes << " bytes)\n";
   const bool anything =
       report.width != 0 || report.height != 0 || !report.layers.empty();
   if (report.result != 0) {

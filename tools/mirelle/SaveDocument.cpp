@@ -1,53 +1,64 @@
 #include "tools/mirelle/SaveDocument.h"
 
-#include <fstream>
 #include <ostream>
 
 #include "host/Protocol.h"
 #include "tools/mirelle/ExitCodes.h"
 #include "tools/mirelle/OutputFile.h"
 #include "tools/mirelle/Report.h"
+#include "tools/mirelle/TextSafety.h"
 
 namespace mirelle::tool {
+namespace {
+
+// How much the probe of a failed save writes: what the module estimated,
+// at least 64 KB, at most 16 MB.
+int64_t ProbeBytes(const editor::SaveOutcome& outcome) {
+  const int64_t estimated = outcome.estimatedBytes;
+  return estimated < (int64_t(1) << 16)   ? int64_t(1) << 16
+         : estimated > (int64_t(1) << 24) ? int64_t(1) << 24
+                                          : estimated;
+}
+
+}  // namespace
 
 int SaveDocument(ModuleSession& session, const editor::SaveImage& document,
                  const std::string& path, bool overwrite,
                  editor::SaveOutcome& outcome, std::ostream& err,
                  const editor::SaveOptions& options) {
-  if (!overwrite && PathExists(path)) {
-    err << "mirelle: " << path << " exists (use --force to replace it)\n";
-    return ExitCannotWrite;
-  }
   if (!session.Loaded()) {
     err << "mirelle: " << ModuleSession::LoadFailure() << "\n";
     return ExitRefused;
   }
-  const std::string temporary = TemporarySibling(path);
-  // Made here first, so that a folder we cannot write to is told apart from
-  // the module's refusal.
-  if (!std::ofstream(temporary, std::ios::binary)) {
-    err << "mirelle: cannot write " << path << "\n";
+  // Made first, so that a target we cannot write is told apart from the
+  // module's refusal.
+  OutputFile file;
+  std::string error;
+  if (file.Open(path, overwrite, error) != WriteStatus::Written) {
+    err << "mirelle: " << error << "\n";
     return ExitCannotWrite;
   }
   outcome =
-      editor::SaveImageFile(session.Editor(), temporary, document, options);
-  if (outcome.preparationFailed) {
-    RemoveQuietly(temporary);
-    return ExitRefused;
-  }
+      editor::SaveImageTo(session.Editor(), file.Handle(), document, options);
+  if (outcome.preparationFailed) return ExitRefused;
   if (outcome.result != 0) {
-    RemoveQuietly(temporary);
-    err << "mirelle: the module did not save " << path << ": "
-        << RefusalText(outcome.result, outcome.failedSelector, outcome.message)
-        << "\n";
+    // The module says only that it could not save; the file says why when
+    // it cannot take the bytes.
+    const std::string reason = file.WhyUnwritable(ProbeBytes(outcome));
+    file.Discard();
+    if (!reason.empty()) {
+      err << "mirelle: " << CannotWrite(path, reason) << "\n";
+      return ExitCannotWrite;
+    }
     const bool writeFailure =
         outcome.message.empty() &&
         (outcome.result == WriteFailed || outcome.result == IoFailed);
+    err << "mirelle: the module did not save " << ShownPath(path) << ": "
+        << RefusalText(outcome.result, outcome.failedSelector, outcome.message)
+        << "\n";
     return writeFailure ? ExitCannotWrite : ExitRefused;
   }
-  std::string error;
-  if (CommitTemporary(temporary, path, overwrite, error) !=
-      WriteStatus::Written) {
+  if (file.Place(error) != WriteStatus::Written) {
     err << "mirelle: " << error << "\n";
     return ExitCannotWrite;
   }

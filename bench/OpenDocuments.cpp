@@ -1,0 +1,109 @@
+#include "bench/OpenDocuments.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "bench/Painting.h"
+#include "editor/Editor.h"
+#include "editor/SaveSession.h"
+#include "tests/support/MirelleFileBuilder.h"
+
+namespace mirelle::bench {
+namespace {
+
+int32_t BigEndian(const uint8_t* p) {
+  return int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) |
+                 (uint32_t(p[2]) << 8) | uint32_t(p[3]));
+}
+
+std::vector<std::vector<uint8_t>> LayerBlocks(
+    const std::vector<uint8_t>& file) {
+  std::vector<std::vector<uint8_t>> found;
+  size_t at = 24;  // past the header chunk
+  while (at + 8 <= file.size()) {
+    const int32_t length = BigEndian(&file[at + 4]);
+    const bool layer = std::equal(&file[at], &file[at] + 4, "LAYR");
+    at += 8;
+    if (layer) found.emplace_back(&file[at], &file[at] + length);
+    at += size_t(std::max(length, 0));
+  }
+  return found;
+}
+
+OpenDocument PaintingDocument() {
+  OpenDocument document{"painting", PaintingFile(), PaintingBlocks(), {}};
+  document.layerBytes.assign(document.blocks.size(), LayerBytes);
+  return document;
+}
+
+// Opaque pixels of random colour: deflate keeps about three quarters.
+OpenDocument NoiseDocument() {
+  editor::SaveImage image = ThePainting().image;
+  uint32_t state = 0x2545F491u;
+  for (editor::SaveLayer& layer : image.layers) {
+    for (size_t i = 0; i < layer.samples.size(); ++i) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      layer.samples[i] = i % 4 == 3 ? 255 : uint8_t(state);
+    }
+  }
+  editor::Editor editor(editor::LoadModule());
+  editor::SaveOutcome outcome;
+  OpenDocument document{
+      "noise", SaveImageBytes(editor, image, &outcome), {}, {}};
+  if (outcome.result != 0) std::abort();
+  document.blocks = LayerBlocks(document.file);
+  document.layerBytes.assign(document.blocks.size(), LayerBytes);
+  return document;
+}
+
+// 64 rectangles of 200 x 150 cut from the painting's layers, spread over
+// its canvas; blocks of zlib level 6, as the module writes them.
+OpenDocument SmallLayersDocument() {
+  constexpr int32_t width = 200;
+  constexpr int32_t height = 150;
+  const Painting& painting = ThePainting();
+  std::vector<std::string> attributes;
+  testing::MirelleFileBuilder builder;
+  std::vector<testing::Bytes> pixels;
+  for (int i = 0; i < 64; ++i) {
+    const int32_t x = (i % 8) * width;
+    const int32_t y = (i / 8) * height;
+    const std::vector<uint8_t>& stored = painting.stored[size_t(i % 8)];
+    testing::Bytes cut;
+    for (int32_t row = 0; row < height; ++row) {
+      const size_t from = (size_t(y + row) * PaintingWidth + size_t(x)) * 4;
+      cut.insert(cut.end(), stored.begin() + long(from),
+                 stored.begin() + long(from) + width * 4);
+    }
+    pixels.push_back(std::move(cut));
+    attributes.push_back("name=\"" + std::to_string(i) + "\" x=\"" +
+                         std::to_string(x) + "\" y=\"" + std::to_string(y) +
+                         "\" width=\"200\" height=\"150\"");
+  }
+  builder.Header(1, 16, PaintingWidth, PaintingHeight)
+      .Info(testing::ImageXml(PaintingWidth, PaintingHeight, attributes));
+  for (const testing::Bytes& layer : pixels) builder.Layer(layer);
+  OpenDocument document{"small layers", builder.Build(), {}, {}};
+  document.blocks = LayerBlocks(document.file);
+  document.layerBytes.assign(document.blocks.size(),
+                             int64_t(width) * height * 4);
+  return document;
+}
+
+}  // namespace
+
+const OpenDocument& DocumentOf(int kind) {
+  static const OpenDocument painting = PaintingDocument();
+  if (kind == PaintingKind) return painting;
+  static const OpenDocument noise = NoiseDocument();
+  if (kind == NoiseKind) return noise;
+  static const OpenDocument small = SmallLayersDocument();
+  return small;
+}
+
+}  // namespace mirelle::bench

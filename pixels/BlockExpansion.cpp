@@ -1,0 +1,167 @@
+// Expansion of a pixel block: one inflate stream over the whole block into
+// an output buffer that grows until the result fits. The editor sees the
+// capacities of the growth rule (each attempt's buffer released before the
+// next is asked for); the stream is never restarted: what an attempt has
+// produced is kept aside while its buffer is exchanged for a larger one.
+#include <zlib.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "host/OwnedBuffer.h"
+#include "pixels/OutputGrowth.h"
+#include "pixels/PixelBlock.h"
+
+namespace mirelle {
+namespace {
+
+// The inflate stream of uncompress(): zlib's own allocation, 15 window
+// bits, the whole input at once; ended on every way out.
+class InflateStream {
+ public:
+  InflateStream(const void* input, int32_t inputLength) {
+    std::memset(&m_stream, 0, sizeof m_stream);
+    // inflate only reads the input; zlib's header declares it writable.
+    m_stream.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(input));
+    m_initCode = inflateInit(&m_stream);
+    m_stream.avail_in = uInt(inputLength);
+  }
+  ~InflateStream() {
+    if (m_initCode == Z_OK) inflateEnd(&m_stream);
+  }
+  InflateStream(const InflateStream&) = delete;
+  InflateStream& operator=(const InflateStream&) = delete;
+
+  int InitCode() const { return m_initCode; }
+  uLong Produced() const { return m_stream.total_out; }
+
+  // Continues the stream into `space` bytes at `out`, calling inflate as
+  // uncompress() does until it answers anything but Z_OK, and answers what
+  // uncompress() would: Z_OK at the stream's end, Z_BUF_ERROR when the
+  // output space is full and inflate can go no further, Z_DATA_ERROR for
+  // a damaged or truncated stream or one that wants a preset dictionary.
+  int Continue(uint8_t* out, uInt space) {
+    m_stream.next_out = out;
+    m_stream.avail_out = space;
+    int code;
+    do {
+      code = inflate(&m_stream, Z_NO_FLUSH);
+    } while (code == Z_OK);
+    if (code == Z_STREAM_END) return Z_OK;
+    if (code == Z_NEED_DICT) return Z_DATA_ERROR;
+    // No progress with output space left: the input ended too soon.
+    if (code == Z_BUF_ERROR && m_stream.avail_out != 0) return Z_DATA_ERROR;
+    return code;
+  }
+
+ private:
+  z_stream m_stream;
+  int m_initCode;
+};
+
+// What the attempts so far produced, set aside on the module heap while
+// their buffer is exchanged. One block holds it, taken at the first
+// exchange with room for the most this expansion can set aside, so that
+// later exchanges only add what their attempt produced and no block of
+// kept bytes comes to lie between the buffers of later attempts (where it
+// would keep the heap from reusing their room). That room is a wish: when
+// the heap cannot give it, the block holds exactly what is kept. Throws
+// std::bad_alloc when the heap cannot hold the kept bytes themselves.
+class KeptBytes {
+ public:
+  explicit KeptBytes(int64_t wishedRoom) : m_wishedRoom(size_t(wishedRoom)) {}
+
+  // Sets aside bytes [kept so far, end) of `buffer`, whose earlier bytes
+  // are those already kept.
+  void Keep(const uint8_t* buffer, size_t end) {
+    if (end > m_room) Grow(end);
+    std::memcpy(m_bytes.get() + m_size, buffer + m_size, end - m_size);
+    m_size = end;
+  }
+  // Every kept byte, to the start of `buffer`.
+  void CopyTo(uint8_t* buffer) const {
+    if (m_size > 0) std::memcpy(buffer, m_bytes.get(), m_size);
+  }
+
+ private:
+  void Grow(size_t room) {
+    std::unique_ptr<uint8_t[]> larger;
+    if (m_wishedRoom > room) {
+      larger.reset(new (std::nothrow) uint8_t[m_wishedRoom]);
+      if (larger) room = m_wishedRoom;
+    }
+    if (!larger) larger.reset(new uint8_t[room]);
+    m_wishedRoom = 0;
+    if (m_size > 0) std::memcpy(larger.get(), m_bytes.get(), m_size);
+    m_bytes = std::move(larger);
+    m_room = room;
+  }
+
+  size_t m_wishedRoom;
+  std::unique_ptr<uint8_t[]> m_bytes;
+  size_t m_room = 0;
+  size_t m_size = 0;
+};
+
+// Deflate codes at most 258 bytes in 2 bits: no stream of `blockSize`
+// bytes expands to more than this.
+int64_t MostExpanded(int32_t blockSize) { return int64_t(blockSize) * 1032; }
+
+// The most an expansion can set aside: the largest capacity of the growth
+// from `capacity` that a stream of `blockSize` bytes can fill and that is
+// followed by a larger one.
+int64_t MostKept(int64_t capacity, int64_t limit, int32_t blockSize) {
+  int64_t most = 0;
+  for (int64_t next = NextCapacity(capacity, limit);
+       next > capacity && capacity <= MostExpanded(blockSize);
+       next = NextCapacity(capacity, limit)) {
+    most = capacity;
+    capacity = next;
+  }
+  return most;
+}
+
+}  // namespace
+
+int16_t ExpandBlock(SuiteRegistry& suites, const void* block, int32_t blockSize,
+                    void** bufferSlot, int32_t* length, int64_t limit) {
+  suites.DisposeBuffer(*bufferSlot);
+  *bufferSlot = nullptr;
+  if (blockSize < 0 || (block == nullptr && blockSize > 0)) {
+    *length = 0;
+    return Z_STREAM_ERROR;  // a caller's bug, not a file's fault
+  }
+  int64_t capacity = FirstCapacity(blockSize);
+  OwnedBuffer buffer(suites, suites.AllocateBuffer(int32_t(capacity)));
+  if (buffer.Get() == nullptr) {
+    *length = int32_t(capacity);
+    return NoBufferCode;
+  }
+  InflateStream stream(block, blockSize);
+  int code = stream.InitCode();
+  if (code == Z_OK) code = stream.Continue(buffer.Bytes(), uInt(capacity));
+  KeptBytes kept(MostKept(capacity, limit, blockSize));
+  for (;;) {
+    if (code != Z_BUF_ERROR) break;
+    const int64_t next = NextCapacity(capacity, limit);
+    if (next == capacity) break;  // growth has stopped at a limit
+    // The buffer is full: keep its bytes while it is exchanged, because
+    // the editor gives back each attempt's buffer before the next request.
+    kept.Keep(buffer.Bytes(), size_t(capacity));
+    buffer.Reset();
+    buffer.Reset(suites.AllocateBuffer(int32_t(next)));
+    if (buffer.Get() == nullptr) {
+      *length = int32_t(next);
+      return NoBufferCode;
+    }
+    kept.CopyTo(buffer.Bytes());
+    code = stream.Continue(buffer.Bytes() + capacity, uInt(next - capacity));
+    capacity = next;
+  }
+  *length = code == Z_OK ? int32_t(stream.Produced()) : int32_t(capacity);
+  *bufferSlot = buffer.Release();
+  return int16_t(code);
+}
+
+}  // namespace mirelle
