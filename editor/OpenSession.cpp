@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <utility>
 
 #include "editor/EditorFile.h"
 #include "editor/HeldCanvas.h"
+#include "editor/ImageBytes.h"
 #include "host/Protocol.h"
+#include "host/SizeProduct.h"
 
 namespace mirelle::editor {
 namespace {
@@ -56,7 +60,7 @@ std::string Utf8FromUtf16(const char16_t* text) {
 bool IsKeptLayout(const Editor& editor, const HostCallBlock& block,
                   int32_t width, int32_t height) {
   static constexpr int16_t keptPlanes[4] = {3, 0, 1, 2};
-  const int64_t bytes = int64_t(width) * int64_t(height) * 4;
+  const int64_t bytes = SaturatingProduct(int64_t(width) * height, 4);
   return block.pixelData != nullptr && width > 0 && height > 0 &&
          block.rect32Top == 0 && block.rect32Left == 0 &&
          block.rect32Bottom == height && block.rect32Right == width &&
@@ -69,11 +73,11 @@ bool IsKeptLayout(const Editor& editor, const HostCallBlock& block,
 // What pixelExchange does: take the pixels of the area and planes described
 // by the call block at the moment of the call, into `pixels` (the image's
 // width x height pixels of transparency, red, green, blue), sample by sample
-// for any layout; the kept layout is one copy.
+// for any layout; the kept layout is one copy. The callers have checked
+// that the image's bytes fit (ImageBytes).
 void TakeExchangedPixels(const Editor& editor, const HostCallBlock& block,
                          int32_t width, int32_t height, uint8_t* pixels) {
-  const size_t bytes =
-      size_t(width < 0 ? 0 : width) * size_t(height < 0 ? 0 : height) * 4;
+  const size_t bytes = ImageBytes(width, height, 4).value_or(0);
   const auto* data = static_cast<const uint8_t*>(block.pixelData);
   if (IsKeptLayout(editor, block, width, height)) {
     std::memcpy(pixels, data, bytes);
@@ -117,6 +121,19 @@ class OpenRun {
   void TakeProfile();
   // false: the sequence goes on to its end (a failure, or the stream's stop).
   bool OpenLayer(int32_t index);
+  // The answer of a stream's hook run between requests; one that throws
+  // stops the sequence, which still ends with ReadFinish, and its exception
+  // is rethrown after it, as a call-back's is.
+  template <typename Hook>
+  bool Asked(Hook&& hook) {
+    try {
+      return hook();
+    } catch (...) {
+      m_editor.KeepCallbackException(std::current_exception());
+      m_stopped = true;
+      return false;
+    }
+  }
   // The pixels of the exchange for the stream: the module's canvas itself,
   // or a copy in the kept layout.
   const uint8_t* StreamedPixels(const HostCallBlock& exchanged);
@@ -159,11 +176,11 @@ const uint8_t* OpenRun::StreamedPixels(const HostCallBlock& exchanged) {
   if (IsKeptLayout(m_editor, exchanged, width, height)) {
     return static_cast<const uint8_t*>(exchanged.pixelData);
   }
-  const size_t bytes =
-      size_t(width < 0 ? 0 : width) * size_t(height < 0 ? 0 : height) * 4;
-  if (m_scratch.size() != bytes) {
+  const std::optional<size_t> bytes = ImageBytes(width, height, 4);
+  if (!bytes) return nullptr;
+  if (m_scratch.size() != *bytes) {
     m_scratch = HeldCanvas<uint8_t>();
-    m_scratch = HeldCanvas<uint8_t>(bytes);
+    m_scratch = HeldCanvas<uint8_t>(*bytes);
   }
   TakeExchangedPixels(m_editor, exchanged, width, height, m_scratch.data());
   return m_scratch.data();
@@ -179,8 +196,11 @@ bool OpenRun::OpenLayer(int32_t index) {
   layer.visible = block.layerVisible != 0;
   layer.opacity = block.layerOpacity;
   layer.blendKey = block.layerBlendKey;
-  const bool wanted = m_stream == nullptr || !m_stream->wantPixels ||
-                      m_stream->wantPixels(index, layer);
+  bool wanted = true;
+  if (m_stream != nullptr && m_stream->wantPixels) {
+    wanted = Asked([&] { return m_stream->wantPixels(index, layer); });
+    if (m_stopped) wanted = false;
+  }
 
   bool exchanged = true;
   if (wanted) {
@@ -188,15 +208,19 @@ bool OpenRun::OpenLayer(int32_t index) {
     // status.
     std::function<int16_t(HostCallBlock&)> hook = m_editor.onPixelExchange;
     m_editor.onPixelExchange = [&](HostCallBlock& given) -> int16_t {
+      // An image the editor cannot hold: out of memory, as a real one
+      // answers.
       if (m_stream == nullptr) {
         const int32_t width = m_image.width, height = m_image.height;
-        layer.pixels.resize(size_t(width < 0 ? 0 : width) *
-                            size_t(height < 0 ? 0 : height) * 4);
+        const std::optional<size_t> bytes = ImageBytes(width, height, 4);
+        if (!bytes) return OutOfMemory;
+        layer.pixels.resize(*bytes);
         TakeExchangedPixels(m_editor, given, width, height,
                             layer.pixels.data());
-      } else if (m_stream->pixels &&
-                 !m_stream->pixels(index, layer, StreamedPixels(given))) {
-        m_stopped = true;
+      } else if (m_stream->pixels) {
+        const uint8_t* pixels = StreamedPixels(given);
+        if (pixels == nullptr) return OutOfMemory;
+        if (!m_stream->pixels(index, layer, pixels)) m_stopped = true;
       }
       return hook ? hook(given) : int16_t(0);
     };
@@ -235,7 +259,7 @@ OpenedImage OpenRun::Run(EditorHandle file) {
       m_image.transparencyPlane = block.transparencyPlane;
       const int32_t count = block.layerIndex;
       if (m_stream != nullptr && m_stream->started &&
-          !m_stream->started(m_image, count)) {
+          !Asked([&] { return m_stream->started(m_image, count); })) {
         m_stopped = true;
       }
       for (int32_t index = 0; index < count && !m_stopped; ++index) {

@@ -366,13 +366,17 @@ int16_t ReadChannel(Editor& editor, const SaveChannel& channel,
   }
   auto* out = static_cast<uint8_t*>(buffer->data);
   const int64_t channelColumns = int64_t(b.right) - b.left;
+  const int64_t held = int64_t(channel.bytes.size());
   for (int64_t r = 0; r < rows; ++r) {
+    const int64_t row = int64_t(part.top) - b.top + r;
     for (int64_t c = 0; c < columns; ++c) {
-      const int64_t from =
-          (part.top - b.top + r) * channelColumns + (part.left - b.left + c);
-      out[r * stride + c] = from < int64_t(channel.bytes.size())
-                                ? channel.bytes[size_t(from)]
-                                : 0;
+      // Bytes past those held read as 0. The row is compared before the
+      // product, which bounds near the 32-bit limits carry past 64 bits.
+      const int64_t column = int64_t(part.left) - b.left + c;
+      const bool inside =
+          column < held && row <= (held - 1 - column) / channelColumns;
+      out[r * stride + c] =
+          inside ? channel.bytes[size_t(row * channelColumns + column)] : 0;
     }
   }
   *filled = part;

@@ -11,6 +11,7 @@
 #include "entry/Handlers.h"
 #include "entry/ModuleState.h"
 #include "entry/SequenceSteps.h"
+#include "host/SizeProduct.h"
 #include "pixels/CaptureConversion.h"
 #include "pixels/LayerCapture.h"
 
@@ -38,8 +39,8 @@ StoredSize LimitedSize(int32_t width, int32_t height) {
   volatile float fw = float(limit) / float(width);
   volatile float fh = float(limit) / float(height);
   const float factor = fh > fw ? fw : fh;
-  return {std::max(ScaledSide(width, factor), 1),
-          std::max(ScaledSide(height, factor), 1)};
+  return {std::max(ScaledSide(width, factor), format::MinStoredSide),
+          std::max(ScaledSide(height, factor), format::MinStoredSide)};
 }
 
 }  // namespace
@@ -66,9 +67,9 @@ Result WriteLayerStartHandler(ModuleState& state) {
   for (int16_t k = 0; k < 6; ++k) block.planeMap[k] = k;
 
   const int64_t sampleBytes = block.depth / 8;
-  const int64_t pixelBytes = int64_t(block.planes) * sampleBytes;
-  const int64_t rowBytes = pixelBytes * block.imageWidth;
-  const int64_t total = rowBytes * block.imageHeight;
+  const int64_t pixelBytes = int64_t(block.planes) * sampleBytes;  // < 2^27
+  const int64_t rowBytes = pixelBytes * block.imageWidth;          // < 2^58
+  const int64_t total = SaturatingProduct(rowBytes, block.imageHeight);
   block.loPlane = 0;
   block.hiPlane = int16_t(block.planes - 1);
   block.planeBytes = int32_t(sampleBytes);

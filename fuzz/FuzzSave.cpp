@@ -225,11 +225,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (faulted) return 0;
   if (outcome.failedSelector == ValidateStart)
     return 0;  // a mode the module refuses
-  int32_t storedWidth = 0;
-  int32_t storedHeight = 0;
-  fuzz::StoredSize(image.width, image.height, &storedWidth, &storedHeight);
-  // A stored side of 0 (a very thin image) may be refused at capture.
-  if (storedWidth <= 0 || storedHeight <= 0) return 0;
   FUZZ_CHECK(outcome.result == NoError,
              "save of %d x %d mode %d depth %d planes %d failed: %d at "
              "selector %d, \"%s\"",

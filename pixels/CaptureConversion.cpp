@@ -8,6 +8,7 @@
 
 #include "host/OwnedBuffer.h"
 #include "host/Protocol.h"
+#include "host/SizeProduct.h"
 
 namespace mirelle {
 namespace {
@@ -16,6 +17,7 @@ constexpr int32_t StoredSpace = ColorSpaceRgb;
 // convert8 takes its count as 16 bits: wider rows go in pieces of this size.
 constexpr int64_t MaxConvertCount = 65535;
 
+// Below 2^62: a further factor goes through SaturatingProduct.
 int64_t PixelCount(const HostCallBlock& block) {
   return int64_t(block.imageWidth) * int64_t(block.imageHeight);
 }
@@ -84,7 +86,7 @@ void MultiplyTransparency(const uint8_t* channel, int64_t stride,
 
 uint8_t* ConvertTo8Bit(const HostCallBlock& block, Host& host) {
   const int32_t planes = block.planes;
-  const int64_t samples = PixelCount(block) * planes;
+  const int64_t samples = SaturatingProduct(PixelCount(block), planes);
   OwnedBuffer out(host.suites, host.suites.AllocateBuffer64(samples));
   if (out.Get() == nullptr) {
     host.messages.Record("not enough memory for 8Bit data");
@@ -139,7 +141,8 @@ uint8_t* PackRgbPixels(const HostCallBlock& block, SuiteRegistry& suites,
                        const uint8_t* samples) {
   if (!SamplesFit(block, 3)) return nullptr;
   const int64_t pixelCount = PixelCount(block);
-  OwnedBuffer out(suites, suites.AllocateBuffer64(pixelCount * 4));
+  OwnedBuffer out(suites,
+                  suites.AllocateBuffer64(SaturatingProduct(pixelCount, 4)));
   if (out.Get() == nullptr) return nullptr;
   const int32_t planes = block.planes;
   const int32_t transparency = block.transparencyPlane;
@@ -160,7 +163,8 @@ uint8_t* PackConvertedPixels(const HostCallBlock& block, SuiteRegistry& suites,
   if (!SamplesFit(block, layout.sampleCount)) return nullptr;
   const int64_t width = std::max<int32_t>(block.imageWidth, 0);
   const int64_t height = std::max<int32_t>(block.imageHeight, 0);
-  OwnedBuffer out(suites, suites.AllocateBuffer64(PixelCount(block) * 4));
+  OwnedBuffer out(
+      suites, suites.AllocateBuffer64(SaturatingProduct(PixelCount(block), 4)));
   if (out.Get() == nullptr) return nullptr;
   if (width == 0 || height == 0) return static_cast<uint8_t*>(out.Release());
 

@@ -7,6 +7,7 @@
 
 #include "document/Description.h"
 #include "host/OwnedBuffer.h"
+#include "host/SizeProduct.h"
 #include "pixels/Downscale.h"
 #include "pixels/PixelBlock.h"
 
@@ -62,7 +63,7 @@ Result CaptureLayer(const HostCallBlock& callBlock, Document& document,
     }
   }
 
-  const int64_t bytes = int64_t(width) * height * 4;
+  const int64_t bytes = SaturatingProduct(int64_t(width) * height, 4);
   void* blockSlot = nullptr;
   int32_t length = 0;
   int16_t code = -4;  // a size that does not fit is a refused buffer

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/OwnedBuffer.h"
+#include "host/SizeProduct.h"
 #include "pixels/OutputGrowth.h"
 
 namespace mirelle {
@@ -122,10 +123,12 @@ int16_t CompressBlock(SuiteRegistry& suites, const void* input,
 void* ExpandLayerToCanvas(Host& host, const LayerRecord& layer,
                           int32_t canvasWidth, int32_t canvasHeight) {
   // A negative side or a byte count outside the signed 32-bit range is
-  // refused like a failed allocation, never asked for at a wrapped size.
-  const int64_t canvasBytes = canvasWidth < 0 || canvasHeight < 0
-                                  ? -1
-                                  : int64_t(canvasWidth) * canvasHeight * 4;
+  // refused like a failed allocation, never asked for at a wrapped size;
+  // the bytes of two sides near 2^31 pass 64 bits and saturate.
+  const int64_t canvasBytes =
+      canvasWidth < 0 || canvasHeight < 0
+          ? -1
+          : SaturatingProduct(int64_t(canvasWidth) * canvasHeight, 4);
   OwnedBuffer canvas(host.suites, host.suites.AllocateBuffer64(canvasBytes));
   if (canvas.Get() == nullptr) {
     host.messages.Record("not enough memory for layer data");

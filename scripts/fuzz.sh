@@ -6,22 +6,30 @@
 # input is left in build/fuzz-runs/<target>/.
 #
 #   scripts/fuzz.sh [SECONDS]          the short runs
-#   scripts/fuzz.sh --long TARGET RUNS [JOBS]
+#   scripts/fuzz.sh --long TARGET RUNS [JOBS] [fresh]
 #                                      one target for RUNS executions in all,
 #                                      shared by JOBS processes (default 1) on
-#                                      one corpus in build/fuzz-long/TARGET
-#                                      (the long runs of docs/ROBUSTNESS.md)
+#                                      one corpus in build/fuzz-long/TARGET,
+#                                      a copy of the committed seeds, or with
+#                                      "fresh" an empty one in
+#                                      build/fuzz-long/TARGET-fresh (the long
+#                                      runs of docs/ROBUSTNESS.md)
 #   scripts/fuzz.sh --make-corpus      rewrites fuzz/corpus/ from the tests'
 #                                      files
+#
+# MIRELLE_FUZZ_BIN runs the targets of another folder (a copy of a build,
+# so that rebuilding does not touch a long run); MIRELLE_FUZZ_LONG puts the
+# long runs' folders elsewhere.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-bin="$here/build/fuzz/bin"
+bin="${MIRELLE_FUZZ_BIN:-$here/build/fuzz/bin}"
 runs="$here/build/fuzz-runs"
 
 # The options of every run; a dictionary where the target has one.
 run_options() {
   local name="$1" work="$2"
-  options=(-timeout=30 -rss_limit_mb=4096 -print_final_stats=1
+  options=(-timeout=30 -rss_limit_mb=2048 -malloc_limit_mb=2048
+           -print_final_stats=1
            -artifact_prefix="$work/")
   if [[ -f "$here/fuzz/dict/$name.dict" ]]; then
     options+=(-dict="$here/fuzz/dict/$name.dict")
@@ -43,9 +51,13 @@ if [[ "${1:-}" == "--make-corpus" ]]; then
   exit 0
 fi
 if [[ "${1:-}" == "--long" ]]; then
-  name="$2" total="$3" jobs="${4:-1}"
-  work="$here/build/fuzz-long/$name"
-  fresh_corpus "$name" "$work"
+  name="$2" total="$3" jobs="${4:-1}" seeds="${5:-committed}"
+  work="${MIRELLE_FUZZ_LONG:-$here/build/fuzz-long}/$name"
+  case "$seeds" in
+    committed) fresh_corpus "$name" "$work" ;;
+    fresh) work="$work-fresh"; rm -rf "$work"; mkdir -p "$work/corpus" ;;
+    *) echo "fuzz: seeds are \"committed\" or \"fresh\", not $seeds" >&2; exit 2 ;;
+  esac
   run_options "$name" "$work"
   cd "$work"
   started=$(date +%s)

@@ -5,7 +5,8 @@
 # its benchmark; minizip for OpenRaster) and ImageMagick (its flatten test),
 # plus Debian's TinyXML source (every build compiles it, with our patch) and
 # libpng and minizip sources (for the Windows build); help2man, zip, unzip
-# and shared-mime-info for the release and its checks.
+# and shared-mime-info for the release and its checks; python3-jsonschema
+# for the check of the tool's JSON reports against their schema.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -22,6 +23,7 @@ packages=(
   zlib1g-dev libz-mingw-w64-dev
   patch googletest libgtest-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libspng-dev imagemagick
+  python3 python3-jsonschema
   libminizip-dev pkg-config
   wine wine32:i386 xvfb xauth locales help2man zip unzip shared-mime-info
 )

@@ -1,8 +1,10 @@
 #include "fuzz/support/SaveRecipe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "document/FileFormat.h"
 #include "host/Protocol.h"
 
 namespace mirelle::fuzz {
@@ -244,14 +246,15 @@ editor::SaveImage BuildImage(const SaveRecipe& r, editor::Editor& editor) {
 
 void StoredSize(int32_t width, int32_t height, int32_t* storedWidth,
                 int32_t* storedHeight) {
+  constexpr int32_t limit = format::MaxStoredSide;
   *storedWidth = width;
   *storedHeight = height;
-  if (width > 1600 || height > 1600) {
-    const float fw = 1600.0f / float(width);
-    const float fh = 1600.0f / float(height);
+  if (width > limit || height > limit) {
+    const float fw = float(limit) / float(width);
+    const float fh = float(limit) / float(height);
     const float f = fh > fw ? fw : fh;
-    *storedWidth = int32_t(float(width) * f);
-    *storedHeight = int32_t(float(height) * f);
+    *storedWidth = std::max(int32_t(float(width) * f), format::MinStoredSide);
+    *storedHeight = std::max(int32_t(float(height) * f), format::MinStoredSide);
   }
 }
 

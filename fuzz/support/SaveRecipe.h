@@ -136,7 +136,8 @@ int32_t EntryCount(const SaveRecipe& recipe);
 bool HasEntry(const editor::SaveImage& image, int32_t entries, size_t index);
 std::string LayerName(const LayerRecipe& layer);
 
-// The stored size after the 1600-pixel limit, computed as the module must.
+// The stored size after the module's side limits (document/FileFormat.h),
+// computed as the module must.
 void StoredSize(int32_t width, int32_t height, int32_t* storedWidth,
                 int32_t* storedHeight);
 // The key a reopened file gives for a saved key.

@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include "tests/support/JsonReports.h"
 #include "tests/support/MirelleFileBuilder.h"
 #include "tools/mirelle/Arguments.h"
 #include "tools/mirelle/Commands.h"
@@ -48,6 +49,9 @@ Outcome RunTool(const std::vector<std::string>& args) {
                                   : parsed.exitCode;
   outcome.out = out.str();
   outcome.err = err.str();
+  if (std::find(args.begin(), args.end(), "--json") != args.end()) {
+    mirelle::testing::ExpectReportsMatchTheSchema(outcome.out);
+  }
   return outcome;
 }
 

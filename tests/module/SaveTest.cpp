@@ -3,6 +3,7 @@
 // with its message and code.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -270,7 +271,10 @@ TEST_F(SaveTest, ProductsThatOverflowAreRefusedWithoutAskingTheEditor) {
   const Case cases[] = {{40000, 40000, 8, 4},
                         {65536, 65536, 8, 1},  // 2^32: wraps to 0
                         {20000, 20000, 32, 4},
-                        {70000, 70000, 16, 3}};
+                        {70000, 70000, 16, 3},
+                        // Beyond 64 bits: 2^64 bytes and more.
+                        {INT32_MAX, INT32_MAX, 8, 4},
+                        {INT32_MAX, INT32_MAX, 32, 56}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h);
     Editor fresh(LoadModule());

@@ -3,6 +3,7 @@
 // failures and their messages.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -303,6 +304,34 @@ TEST_F(CaptureConversionTest, FailuresRecordTheirMessage) {
     if (c.arrange && log.failConvert8At == 2) {
       EXPECT_EQ(log.spaces.size(), 2u);  // later rows are not converted
     }
+  }
+}
+
+// The widest and tallest image a call block can describe: the samples'
+// bytes pass 64 bits and are refused without a request to the editor, also
+// when there are no planes and only the packed pixels' bytes are that large.
+TEST_F(CaptureConversionTest, ByteCountsBeyond64BitsAreRefused) {
+  struct Case {
+    const char* what;
+    int16_t mode, planes;
+    const char* message;
+    int64_t requestsMade;
+  };
+  const Case cases[] = {
+      {"RGB, four planes", 3, 4, "not enough memory for 8Bit data", 0},
+      {"CMYK, five planes", 4, 5, "not enough memory for 8Bit data", 0},
+      // No samples: the 8-bit buffer of 0 bytes is asked for.
+      {"a mode outside the table, no planes", 18, 0,
+       "cannot convert layer data", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Image(c.mode, 8, c.planes, 0, INT32_MAX, INT32_MAX, Bytes(16, 1));
+    const int64_t requests = editor.BufferRequests();
+    EXPECT_EQ(ConvertLayerPixels(editor.Block(), scope.host), nullptr);
+    EXPECT_EQ(scope.TakeMessage(), c.message);
+    EXPECT_EQ(editor.BufferRequests() - requests, c.requestsMade);
+    EXPECT_EQ(editor.LiveBuffers(), 0);
   }
 }
 

@@ -5,9 +5,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <sstream>
 #include <string_view>
 
@@ -64,6 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ArgumentCase{{"info", "a.mirl"}, 0, true, Subcommand::Info},
         ArgumentCase{{"info", "a.mirl", "--json"}, 0, true, Subcommand::Info},
+        // Many files for info and open, each in turn.
+        ArgumentCase{{"info", "a.mirl", "b.mirl"}, 0, true, Subcommand::Info},
+        ArgumentCase{
+            {"open", "a.mirl", "b.mirl", "--json"}, 0, true, Subcommand::Open},
+        ArgumentCase{{"info", "-", "-"}, 2, false, None},
+        ArgumentCase{{"pack", "o.mirl", "-", "-"}, 2, false, None},
         // A path that begins with '/' is a path on Windows too.
         ArgumentCase{{"info", "/tmp/a.mirl"}, 0, true, Subcommand::Info},
         ArgumentCase{
@@ -90,7 +98,6 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{{}, 2, false, None},
         ArgumentCase{{"convert", "a.mirl"}, 2, false, None},
         ArgumentCase{{"info"}, 2, false, None},
-        ArgumentCase{{"info", "a.mirl", "b.mirl"}, 2, false, None},
         ArgumentCase{{"info", "a.mirl", "--colour"}, 2, false, None},
         ArgumentCase{{"export", "a.mirl"}, 2, false, None},
         ArgumentCase{
@@ -439,6 +446,12 @@ TEST(CliFlatten, TransparencyOpacityVisibilityAndOrder) {
   EXPECT_EQ(out, (Bytes{85, 170, 0, 192}));
   // Nothing at all: transparent black.
   EXPECT_EQ(FlattenLayers(2, 1, {}), (Bytes{0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// A canvas whose bytes do not fit size_t is out of memory, not a canvas of a
+// wrapped size (a few bytes in the 32-bit build).
+TEST(CliFlatten, CanvasBeyondTheAddressSpaceIsOutOfMemory) {
+  EXPECT_THROW(FlattenLayers(INT32_MAX, INT32_MAX, {}), std::bad_alloc);
 }
 
 // ---- layer file names ---------------------------------------------------

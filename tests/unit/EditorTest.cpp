@@ -2,12 +2,17 @@
 // rely on, used through its suite tables as the module uses them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "editor/Editor.h"
+#include "editor/ImageBytes.h"
+#include "editor/SaveSession.h"
 #include "host/Protocol.h"
 #include "host/SuiteTables.h"
 
@@ -204,6 +209,64 @@ TEST(EditorCall, NotesAnExceptionThatEscapesTheModule) {
   EXPECT_EQ(editor.Call(ReadContinue, 7), 7);
   EXPECT_TRUE(editor.LastCallThrew());
   EXPECT_EQ(editor.LastMessage(), "");
+}
+
+// The bytes of an image this process holds: checked, never wrapped (size_t
+// has 32 bits in the Windows build; no object exceeds PTRDIFF_MAX bytes).
+TEST(ImageBytes, FitSizeTOrAreRefused) {
+  const bool wide = sizeof(size_t) == 8;
+  struct Case {
+    const char* what;
+    int64_t width, height;
+    size_t pixelBytes;
+    bool fits;
+    uint64_t bytes;
+  };
+  const Case cases[] = {
+      {"small", 3, 2, 4, true, 24},
+      {"negative sides count as 0", -5, 7, 4, true, 0},
+      {"16384 x 16384 x 4: 2^30", 16384, 16384, 4, true, uint64_t(1) << 30},
+      {"65536 x 65536 x 4: 2^34", 65536, 65536, 4, wide, uint64_t(1) << 34},
+      {"2^31 - 1 a side x 4: past 2^63", INT32_MAX, INT32_MAX, 4, false, 0},
+      {"2^31 - 1 a side x 16: past 2^64", INT32_MAX, INT32_MAX, 16, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<size_t> bytes =
+        ImageBytes(c.width, c.height, c.pixelBytes);
+    ASSERT_EQ(bytes.has_value(), c.fits);
+    if (c.fits) {
+      EXPECT_EQ(*bytes, c.bytes);
+    } else {
+      EXPECT_THROW(ImageBytesOrThrow(c.width, c.height, c.pixelBytes),
+                   std::bad_alloc);
+    }
+  }
+}
+
+// A channel whose bounds reach the 32-bit limits but that holds fewer bytes:
+// the bytes past those held read as 0, without an overflowing offset.
+TEST_F(EditorTest, ChannelBytesPastThoseHeldReadAsZero) {
+  SaveChannel channel;
+  channel.bounds = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  channel.bytes = {7, 8, 9};
+  const Rect32 toFill{0, 0, 2, 2};
+  const ChannelReadArea area{toFill, toFill};
+  void* data = Allocate(4);
+  std::memset(data, 0xEE, 4);
+  ChannelReadBuffer buffer{data, 2 * 8, 8, 0, 8};
+  Rect32 filled{};
+  int faults = 0;
+  EXPECT_EQ(
+      ReadChannel(editor, channel, &area, &toFill, &buffer, &filled, &faults),
+      0);
+  EXPECT_EQ(faults, 0);
+  EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(data),
+                                 static_cast<uint8_t*>(data) + 4),
+            std::vector<uint8_t>(4, 0));
+  EXPECT_EQ(filled.bottom, 2);
+  EXPECT_EQ(filled.right, 2);
+  Buffers().disposeBuffer(&data);
 }
 
 }  // namespace

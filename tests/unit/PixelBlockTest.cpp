@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -468,6 +469,9 @@ TEST_F(PixelBlockTest, CanvasThatCannotBeHadRecordsTheMessage) {
   const Case cases[] = {
       {"byte count outside 32 bits", 40000, 40000, false, false, 0},
       {"byte count just above the signed range", 32768, 16384, false, false, 0},
+      // Bytes beyond 2^63: their product must not overflow on the way.
+      {"widest and tallest", INT32_MAX, INT32_MAX, false, false, 0},
+      {"bytes just past 2^63", INT32_MAX, (1 << 30) + 1, false, false, 0},
       {"negative width", -10, -10, false, false, 0},
       {"editor refuses", 10, 10, true, false, 1},
       {"editor grants another size", 10, 10, false, true, 1},

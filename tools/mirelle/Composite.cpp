@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/ImageBytes.h"
+
 namespace mirelle::tool {
 namespace {
 
@@ -127,7 +129,12 @@ float BlendChannel(BlendMode mode, float b, float s) {
 FlattenCanvas::FlattenCanvas(int32_t width, int32_t height)
     : m_width(std::max(width, 0)),
       m_height(std::max(height, 0)),
-      m_samples(size_t(m_width) * size_t(m_height) * 4, 0) {}
+      // Beyond what one object holds (size_t is 32 bits on Windows) the
+      // canvas is out of memory, never one of a wrapped size.
+      m_samples(
+          editor::ImageBytesOrThrow(m_width, m_height, 4 * sizeof(uint16_t)) /
+              sizeof(uint16_t),
+          0) {}
 
 void FlattenCanvas::Composite(const CompositeLayer& layer) {
   if (!layer.visible || layer.opacity == 0 || layer.pixels == nullptr) return;
@@ -155,7 +162,8 @@ std::vector<uint8_t> FlattenLayers(
     if (layerDone) layerDone(k + 1);
   }
   const size_t rowBytes = size_t(canvas.Width()) * 4;
-  std::vector<uint8_t> rgba(rowBytes * size_t(canvas.Height()));
+  std::vector<uint8_t> rgba(
+      editor::ImageBytesOrThrow(canvas.Width(), canvas.Height(), 4));
   for (int32_t y = 0; y < canvas.Height(); ++y) {
     canvas.RowRgba(y, rgba.data() + size_t(y) * rowBytes);
   }

@@ -1,10 +1,12 @@
 #include "tools/mirelle/OpenDocument.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <utility>
 #include <vector>
 
+#include "editor/ImageBytes.h"
 #include "tools/mirelle/ExitCodes.h"
 #include "tools/mirelle/Png.h"
 #include "tools/mirelle/Report.h"
@@ -81,8 +83,10 @@ int OpenDocument(ModuleSession& session, const std::string& path,
   size_t canvasBytes = 0;
   editor::OpenStream stream;
   stream.started = [&](const editor::OpenedImage& described, int32_t) {
+    // Beyond what one object holds (size_t is 32 bits on Windows) the
+    // canvas is out of memory, never a wrapped size.
     canvasBytes =
-        size_t(described.width) * size_t(described.height) * size_t(4);
+        editor::ImageBytesOrThrow(described.width, described.height, 4);
     return true;
   };
   stream.pixels = [&](int32_t index, const editor::OpenedLayer&,
