@@ -208,6 +208,13 @@ TEST_F(CliOutputSafetyTest, ALostStandardOutputIsAFailedOutput) {
               "mirelle: cannot write standard output: No space left on "
               "device\n");
   }
+  // An image for standard output, the same.
+  const std::string err = Path("err.txt");
+  EXPECT_EQ(Shell(Tool + " flatten " + SamplePath + " - >/dev/full 2>" + err),
+            ExitCannotWrite);
+  EXPECT_EQ(Contents(err),
+            "mirelle: cannot write standard output: No space left on "
+            "device\n");
   // Written in full, the same report is a success.
   EXPECT_EQ(Shell(Tool + " info " + SamplePath + " >/dev/null"), ExitSuccess);
 }

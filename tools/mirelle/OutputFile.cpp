@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tools/mirelle/StandardOutput.h"
 #include "tools/mirelle/TextSafety.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +30,20 @@ void RemoveQuietly(const std::string& path) {
   fs::remove(path, ignored);
 }
 
+namespace {
+
+// "cannot write standard output", with the system's reason when the stream
+// is the process's standard output.
+std::string CannotWriteStream(std::ostream& stream) {
+  const auto* buffer = dynamic_cast<StandardOutputBuffer*>(stream.rdbuf());
+  const std::string reason =
+      buffer != nullptr ? buffer->Failure() : std::string();
+  return "cannot write standard output" +
+         (reason.empty() ? std::string() : ": " + reason);
+}
+
+}  // namespace
+
 std::string ShownOutput(const std::string& path) {
   return path == StandardOutputName ? "standard output" : ShownPath(path);
 }
@@ -46,7 +61,7 @@ WriteStatus OutputFile::PlaceInStream(std::string& error) {
   stream.flush();
   Discard();
   if (!stream) {
-    error = "cannot write standard output";
+    error = CannotWriteStream(stream);
     return WriteStatus::Failed;
   }
   return WriteStatus::Written;
@@ -61,7 +76,7 @@ WriteStatus WriteFileAtomically(const std::string& path,
                           std::streamsize(bytes.size()));
     standardOutput->flush();
     if (!*standardOutput) {
-      error = "cannot write standard output";
+      error = CannotWriteStream(*standardOutput);
       return WriteStatus::Failed;
     }
     return WriteStatus::Written;
