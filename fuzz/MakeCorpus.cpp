@@ -1,10 +1,10 @@
 // Writes the seed corpora: fuzz/corpus/fuzz_open (the example file, the
 // tests' data files, the tests' hand-built edge cases, files saved through
-// the module), fuzz/corpus/fuzz_description (the INFO texts of those files)
-// fuzz/corpus/fuzz_save (recipes of the documents the save tests use),
-// fuzz/corpus/fuzz_expansion (blocks at the edges of the growth rule), and
-// fuzz/corpus/fuzz_ora and fuzz_orastack (OpenRaster archives and their
-// stack.xml texts).
+// the module), fuzz/corpus/fuzz_description (the INFO texts of those files
+// and descriptions of the parser's edge cases), fuzz/corpus/fuzz_save
+// (recipes of the documents the save tests use), fuzz/corpus/fuzz_expansion
+// (blocks at the edges of the growth rule), and fuzz/corpus/fuzz_ora and
+// fuzz_orastack (OpenRaster archives and their stack.xml texts).
 // Run by `scripts/fuzz.sh --make-corpus`; the output is committed.
 #include <sys/stat.h>
 
@@ -161,6 +161,39 @@ std::vector<std::pair<std::string, Bytes>> EdgeFiles() {
                  ImageXml(2, 2, {R"(name="&#xFC;&#x1F600;&#9;")"}))
            .Build()});
   return files;
+}
+
+// Descriptions of no file, written as the parser's edge cases: the nesting
+// limit on either side (64 levels read, 65 refused), an element with 257
+// attributes after its name, texts that end inside a character after a
+// byte-order mark, and character references without a declaration.
+std::vector<std::pair<std::string, std::string>> HandDescriptions() {
+  const std::string image = "<image width=\"8\" height=\"8\"><layers>";
+  const std::string byteOrderMark = "\xEF\xBB\xBF";
+  // Levels of <a> below "layers" (itself at level 2).
+  auto nested = [](int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += "<a>";
+    for (int i = 0; i < levels; ++i) text += "</a>";
+    return text;
+  };
+  std::string attributes = image + "<layer name=\"x\"";
+  for (int i = 0; i < 257; ++i) {
+    attributes += " a" + std::to_string(i) + "=\"1\"";
+  }
+  attributes += "/></layers></image>";
+  return {
+      {"limit-depth-64",
+       image + nested(62) + "<layer/><layer/></layers></image>"},
+      {"limit-depth-65", image + nested(63) + "</layers></image>"},
+      {"limit-attributes-257", attributes},
+      {"cut-character-after-bom", byteOrderMark + image + "<layer name=\"\xE0"},
+      {"cut-character-in-declaration",
+       byteOrderMark + "<?xml version=\"1.0\" encoding=\"\xC3"},
+      {"references-without-declaration",
+       image + "<layer name=\"&#xFC;&#x2014;&#x1F600;&#0;&#xD800;&#x110000;\"/>"
+               "<layer name=\"&#252;&#128512;\"/></layers></image>"},
+  };
 }
 
 // Documents like those of the save tests: each mode and depth, small and
@@ -434,6 +467,10 @@ int main(int argc, char** argv) {
       Write(descriptionDir, name + "-" + std::to_string(inFile++), text);
       ++texts;
     }
+  }
+  for (const auto& [name, text] : HandDescriptions()) {
+    Write(descriptionDir, name + "-0", Bytes(text.begin(), text.end()));
+    ++texts;
   }
   WriteOraSeeds(root + "/fuzz_ora", root + "/fuzz_orastack");
   std::printf("corpus: %zu files, %d descriptions, %zu save recipes in %s\n",
