@@ -18,3 +18,5 @@ add_library(mirelle_tinyxml STATIC
 target_include_directories(mirelle_tinyxml SYSTEM PUBLIC ${tinyxml_dir})
 target_compile_definitions(mirelle_tinyxml PUBLIC TIXML_USE_STL)
 target_compile_options(mirelle_tinyxml PRIVATE -w)
+# libpng: Debian's source, compiled into every flavour (cmake/Libpng.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/Libpng.cmake)

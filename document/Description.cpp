@@ -24,7 +24,8 @@ void ReadDecimal(const TiXmlElement* element, const char* name,
   }
 }
 
-void FillLayerProperties(LayerRecord& record, const Document& document,
+void FillLayerProperties(SuiteRegistry& suites, LayerRecord& record,
+                         const Document& document,
                          const TiXmlElement* element) {
   if (const std::string* visible = AttributeValue(element, "visible")) {
     record.visible = *visible == "true";
@@ -37,7 +38,7 @@ void FillLayerProperties(LayerRecord& record, const Document& document,
   int32_t code = 0;
   const std::string* blendText = AttributeValue(element, "blendmode");
   if (blendText != nullptr && ParseDecimal(blendText->c_str(), &code)) {
-    record.blendMode = int32_t(BlendCodeToKey(code));
+    record.blendMode = int32_t(BlendCodeToKey(suites, code));
   }
   record.x = 0;
   record.y = 0;
@@ -50,10 +51,10 @@ void FillLayerProperties(LayerRecord& record, const Document& document,
 }
 
 // Releases a record's wide name when it will not reach the document.
-void DiscardWideName(LayerRecord& record) {
+void DiscardWideName(SuiteRegistry& suites, LayerRecord& record) {
   char16_t* wide = record.wideName;
   record.wideName = nullptr;
-  DisposeBuffer(wide);
+  suites.DisposeBuffer(wide);
 }
 
 // The opacity `alpha` was made from, when it is a value that saving
@@ -79,15 +80,27 @@ uint8_t OpacityReadBack(const std::string& text) {
   return OpacityFromAlpha(NearestFloat(value));
 }
 
+// The keys of the two blend modes the editor names only at run time, as
+// its action-control suite writes them; each stays as passed where the
+// suite writes none or has no lookup.
+void LookUpNamedBlendKeys(SuiteRegistry& suites, uint32_t* linearDodge,
+                          uint32_t* subtraction) {
+  const ActionControlSuite& suite = suites.ActionControl();
+  if (suite.stringToId == nullptr) return;
+  suite.stringToId(LinearDodgeName, linearDodge);
+  suite.stringToId(SubtractionName, subtraction);
+}
+
 }  // namespace
 
-Result ParseDescription(Document& document, const TiXmlElement* imageElement) {
+Result ParseDescription(Host& host, Document& document,
+                        const TiXmlElement* imageElement) {
   if (imageElement != nullptr) {
     ReadDecimal(imageElement, "width", &document.width);
     ReadDecimal(imageElement, "height", &document.height);
   }
   if (document.width <= 0 || document.height <= 0) {
-    RecordError("width or height is zero");
+    host.messages.Record("width or height is zero");
     return BadFile;
   }
   if (imageElement == nullptr) return NoError;
@@ -98,11 +111,11 @@ Result ParseDescription(Document& document, const TiXmlElement* imageElement) {
     for (const TiXmlElement* child = layers->FirstChildElement();
          child != nullptr; child = child->NextSiblingElement()) {
       LayerRecord record;
-      ParseLayerElement(record, document, child);
+      ParseLayerElement(host.suites, record, document, child);
       try {
         AppendLayer(document, record);
       } catch (...) {
-        DiscardWideName(record);
+        DiscardWideName(host.suites, record);
         throw;
       }
     }
@@ -110,18 +123,18 @@ Result ParseDescription(Document& document, const TiXmlElement* imageElement) {
   return NoError;
 }
 
-void ParseLayerElement(LayerRecord& record, const Document& document,
-                       const TiXmlElement* element) {
+void ParseLayerElement(SuiteRegistry& suites, LayerRecord& record,
+                       const Document& document, const TiXmlElement* element) {
   if (const std::string* name = AttributeValue(element, "name")) {
     record.name = *name;
   }
-  record.wideName = Utf8ToUtf16(record.name.c_str());
+  record.wideName = Utf8ToUtf16(suites, record.name.c_str());
   // A blend conversion can end the request (no action-control suite); the
   // record then never reaches the document, so its name goes back now.
   try {
-    FillLayerProperties(record, document, element);
+    FillLayerProperties(suites, record, document, element);
   } catch (...) {
-    DiscardWideName(record);
+    DiscardWideName(suites, record);
     throw;
   }
 }
@@ -158,31 +171,23 @@ std::string PrintDescription(const Document& document) {
   return printer.Str();
 }
 
-uint32_t BlendCodeToKey(int32_t code) {
+uint32_t BlendCodeToKey(SuiteRegistry& suites, int32_t code) {
   uint32_t linearDodge = NormalKey;
   uint32_t subtraction = NormalKey;
-  const ActionControlSuite& suite = ActionControl();
-  if (suite.stringToId != nullptr) {
-    suite.stringToId(LinearDodgeName, &linearDodge);
-    suite.stringToId(SubtractionName, &subtraction);
-  }
+  LookUpNamedBlendKeys(suites, &linearDodge, &subtraction);
   const uint32_t index = uint32_t(code);
   if (index == uint32_t(LinearDodgeCode)) return linearDodge;
   if (index == uint32_t(SubtractionCode)) return subtraction;
   return index < uint32_t(BlendCodeCount) ? FixedBlendKeys[index] : NormalKey;
 }
 
-int32_t BlendKeyToCode(uint32_t key) {
+int32_t BlendKeyToCode(SuiteRegistry& suites, uint32_t key) {
   // An identifier counts only when the editor delivered one: a lookup that
   // writes nothing must not turn an unknown key into code 5 or 8. The
   // lookup's status says nothing here; what it wrote does.
   uint32_t linearDodge = 0;
   uint32_t subtraction = 0;
-  const ActionControlSuite& suite = ActionControl();
-  if (suite.stringToId != nullptr) {
-    suite.stringToId(LinearDodgeName, &linearDodge);
-    suite.stringToId(SubtractionName, &subtraction);
-  }
+  LookUpNamedBlendKeys(suites, &linearDodge, &subtraction);
   const bool haveLinearDodge = linearDodge != 0;
   const bool haveSubtraction = subtraction != 0;
   if (haveLinearDodge && key == linearDodge) return LinearDodgeCode;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/Document.h"
+#include "host/Host.h"
 #include "host/Protocol.h"
 
 class TiXmlElement;
@@ -21,13 +22,15 @@ constexpr int32_t MaxDescriptionAttributes = 256;
 
 // Reads the "image" element into `document`: its size where given, then one
 // appended layer per child element of each "layers" child. BadFile (after
-// recording "width or height is zero") when the size is not positive.
-Result ParseDescription(Document& document, const TiXmlElement* imageElement);
+// recording "width or height is zero" in `host`) when the size is not
+// positive. Wide names and blend lookups come from `host`'s suites.
+Result ParseDescription(Host& host, Document& document,
+                        const TiXmlElement* imageElement);
 // Fills a new default record from one layer element; the document's size is
-// the default rectangle. Should a blend lookup throw, the record's wide name
-// has been released again.
-void ParseLayerElement(LayerRecord& record, const Document& document,
-                       const TiXmlElement* element);
+// the default rectangle. The wide name is a block of `suites`; should a
+// blend lookup throw, it has been released again.
+void ParseLayerElement(SuiteRegistry& suites, LayerRecord& record,
+                       const Document& document, const TiXmlElement* element);
 // Links "image" with its "layers" and one "layer" per layer as the last
 // child of `parent` (which then owns the tree) and returns "image".
 TiXmlElement* BuildDescription(const Document& document, TiXmlNode* parent);
@@ -36,10 +39,11 @@ TiXmlElement* BuildLayerElement(const LayerRecord& record, TiXmlNode* parent);
 std::string PrintDescription(const Document& document);
 
 // Stored blend code -> editor key; codes 5 and 8 are looked up through the
-// action-control suite (acquired on first use; a failure throws SuiteFailure).
-uint32_t BlendCodeToKey(int32_t code);
+// action-control suite of `suites` (acquired on first use; a failure throws
+// SuiteFailure).
+uint32_t BlendCodeToKey(SuiteRegistry& suites, int32_t code);
 // Editor key -> stored blend code; 0 for every key the table does not hold.
-int32_t BlendKeyToCode(uint32_t key);
+int32_t BlendKeyToCode(SuiteRegistry& suites, uint32_t key);
 
 // The editor's opacity for a stored alpha: alpha x 255 in single precision,
 // truncated toward zero, clamped to 0..255 (NaN gives 255, as the default

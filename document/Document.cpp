@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstring>
 
-#include "host/Host.h"
 #include "platform/Platform.h"
 
 namespace mirelle {
@@ -79,10 +78,6 @@ char16_t* Utf8ToUtf16(SuiteRegistry& suites, const char* text) {
   std::memset(wide, 0, size_t(size));
   if (units > 0) platform::Utf8ToUtf16(text, int(bytes), wide, units);
   return wide;
-}
-
-char16_t* Utf8ToUtf16(const char* text) {
-  return Utf8ToUtf16(CurrentHost().suites, text);
 }
 
 }  // namespace mirelle

@@ -45,8 +45,5 @@ void DestroyDocument(Document& document, SuiteRegistry& suites);
 std::string Utf16ToUtf8(SuiteRegistry& suites, const char16_t* text);
 // A new buffer-suite block with the zero-terminated UTF-16 text, or null.
 char16_t* Utf8ToUtf16(SuiteRegistry& suites, const char* text);
-// The same from the request's host (host/Host.h: CurrentHost), for the
-// description parser.
-char16_t* Utf8ToUtf16(const char* text);
 
 }  // namespace mirelle

@@ -126,7 +126,7 @@ Result ChunkWalk::ParseInfoText(const char* text) {
     m_host.messages.Record("XML root not correct");
     return BadFile;
   }
-  return ParseDescription(m_document, root);
+  return ParseDescription(m_host, m_document, root);
 }
 
 Result ChunkWalk::ReadLayerChunk() {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -13,6 +14,22 @@
 #endif
 
 namespace mirelle::editor {
+namespace {
+
+// 64 random bits in hexadecimal: temporary names nobody can plant a link at
+// in advance.
+std::string RandomPart() {
+  std::random_device device;
+  char text[24];
+  std::snprintf(text, sizeof text, "%08x%08x", unsigned(device()),
+                unsigned(device()));
+  return text;
+}
+
+// Writes `bytes` to a file that must not exist yet (never through a link).
+bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace
 
 #ifdef _WIN32
 EditorHandle EditorFile::Invalid() { return INVALID_HANDLE_VALUE; }
@@ -45,8 +62,23 @@ std::string TemporaryPath(const std::string& suffix) {
   char dir[MAX_PATH];
   GetTempPathA(MAX_PATH, dir);
   return std::string(dir) + "mirelle_" + std::to_string(GetCurrentProcessId()) +
-         "_" + std::to_string(counter++) + suffix;
+         "_" + std::to_string(counter++) + "_" + RandomPart() + suffix;
 }
+
+namespace {
+bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD put = 0;
+  const bool written =
+      bytes.empty() ||
+      (WriteFile(file, bytes.data(), DWORD(bytes.size()), &put, nullptr) &&
+       put == bytes.size());
+  CloseHandle(file);
+  return written;
+}
+}  // namespace
 #else
 EditorHandle EditorFile::Invalid() {
   return reinterpret_cast<EditorHandle>(intptr_t(-1));
@@ -77,13 +109,29 @@ std::string TemporaryPath(const std::string& suffix) {
   static std::atomic<int> counter{0};
   const char* dir = std::getenv("TMPDIR");
   return std::string(dir && *dir ? dir : "/tmp") + "/mirelle_" +
-         std::to_string(getpid()) + "_" + std::to_string(counter++) + suffix;
+         std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" +
+         RandomPart() + suffix;
 }
+
+namespace {
+bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const int fd = open(
+      path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+    if (put <= 0) break;
+    done += size_t(put);
+  }
+  return close(fd) == 0 && done == bytes.size();
+}
+}  // namespace
 #endif
 
 EditorFile EditorFile::FromBytes(const std::vector<uint8_t>& bytes) {
   const std::string path = TemporaryPath(".mirl");
-  WriteWholeFile(path, bytes);
+  WriteNewFile(path, bytes);
   EditorFile file = OpenForReading(path);
   file.removeOnClose_ = path;
   return file;

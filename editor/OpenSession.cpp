@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -120,6 +121,19 @@ class OpenRun {
   void TakeProfile();
   // false: the sequence goes on to its end (a failure, or the stream's stop).
   bool OpenLayer(int32_t index);
+  // The answer of a stream's hook run between requests; one that throws
+  // stops the sequence, which still ends with ReadFinish, and its exception
+  // is rethrown after it, as a call-back's is.
+  template <typename Hook>
+  bool Asked(Hook&& hook) {
+    try {
+      return hook();
+    } catch (...) {
+      m_editor.KeepCallbackException(std::current_exception());
+      m_stopped = true;
+      return false;
+    }
+  }
   // The pixels of the exchange for the stream: the module's canvas itself,
   // or a copy in the kept layout.
   const uint8_t* StreamedPixels(const HostCallBlock& exchanged);
@@ -182,8 +196,11 @@ bool OpenRun::OpenLayer(int32_t index) {
   layer.visible = block.layerVisible != 0;
   layer.opacity = block.layerOpacity;
   layer.blendKey = block.layerBlendKey;
-  const bool wanted = m_stream == nullptr || !m_stream->wantPixels ||
-                      m_stream->wantPixels(index, layer);
+  bool wanted = true;
+  if (m_stream != nullptr && m_stream->wantPixels) {
+    wanted = Asked([&] { return m_stream->wantPixels(index, layer); });
+    if (m_stopped) wanted = false;
+  }
 
   bool exchanged = true;
   if (wanted) {
@@ -242,7 +259,7 @@ OpenedImage OpenRun::Run(EditorHandle file) {
       m_image.transparencyPlane = block.transparencyPlane;
       const int32_t count = block.layerIndex;
       if (m_stream != nullptr && m_stream->started &&
-          !m_stream->started(m_image, count)) {
+          !Asked([&] { return m_stream->started(m_image, count); })) {
         m_stopped = true;
       }
       for (int32_t index = 0; index < count && !m_stopped; ++index) {

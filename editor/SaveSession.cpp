@@ -311,6 +311,35 @@ bool FillPixelData(Editor& editor, const SaveImage& image,
       layer.samplesWidth > 0 ? layer.samplesWidth : image.width;
   const int64_t ownHeight =
       layer.samplesHeight > 0 ? layer.samplesHeight : image.height;
+  // The module's own request, every plane in order and interleaved: each
+  // row is the layer's bytes as they are, copied whole.
+  bool interleaved = block.planeBytes == sampleBytes &&
+                     block.colBytes == int64_t(pixelBytes) &&
+                     hi - lo + 1 == image.planes;
+  for (int32_t p = 0; p <= hi - lo && interleaved; ++p) {
+    interleaved = block.planeMap[p] == p;
+  }
+  if (interleaved) {
+    const size_t rowBytes =
+        size_t(int64_t(area.right) - area.left) * pixelBytes;
+    for (int64_t r = area.top; r < area.bottom; ++r) {
+      uint8_t* target = data + (r - area.top) * block.rowBytes;
+      // The part of the row inside the layer's samples; missing bytes are 0.
+      size_t copied = 0;
+      if (r < ownHeight && area.left < ownWidth) {
+        const size_t from = size_t(r * ownWidth + area.left) * pixelBytes;
+        const size_t own =
+            size_t(std::min<int64_t>(ownWidth, area.right) - area.left) *
+            pixelBytes;
+        if (from < layer.samples.size()) {
+          copied = std::min(own, layer.samples.size() - from);
+          std::memcpy(target, layer.samples.data() + from, copied);
+        }
+      }
+      std::memset(target + copied, 0, rowBytes - copied);
+    }
+    return true;
+  }
   for (int64_t r = area.top; r < area.bottom; ++r) {
     for (int64_t c = area.left; c < area.right; ++c) {
       uint8_t* target = data + (r - area.top) * block.rowBytes +

@@ -86,7 +86,6 @@ Result CheckFileHandler(ModuleState& state) {
 void AnswerRequest(ModuleState& state, Handler handler, int16_t* result) {
   MessageRecorder& messages = state.host.messages;
   messages.Clear();
-  CurrentHostScope current(state.host);
   // An exception must not cross into the editor: a missing suite or an
   // exhausted heap ends the request with a result code instead.
   try {

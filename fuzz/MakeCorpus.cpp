@@ -1,13 +1,16 @@
 // Writes the seed corpora: fuzz/corpus/fuzz_open (the example file, the
 // tests' data files, the tests' hand-built edge cases, files saved through
-// the module), fuzz/corpus/fuzz_description (the INFO texts of those files)
-// fuzz/corpus/fuzz_save (recipes of the documents the save tests use) and
-// fuzz/corpus/fuzz_expansion (blocks at the edges of the growth rule).
+// the module), fuzz/corpus/fuzz_description (the INFO texts of those files
+// and descriptions of the parser's edge cases), fuzz/corpus/fuzz_save
+// (recipes of the documents the save tests use), fuzz/corpus/fuzz_expansion
+// (blocks at the edges of the growth rule), and fuzz/corpus/fuzz_ora and
+// fuzz_orastack (OpenRaster archives and their stack.xml texts).
 // Run by `scripts/fuzz.sh --make-corpus`; the output is committed.
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,11 @@
 #include "fuzz/support/SaveRecipe.h"
 #include "tests/support/MirelleFileBuilder.h"
 #include "tests/support/SampleFile.h"
+#include "tools/mirelle/Arguments.h"
+#include "tools/mirelle/Commands.h"
+#include "tools/mirelle/Png.h"
+#include "tools/mirelle/ZipReader.h"
+#include "tools/mirelle/ZipWriter.h"
 
 using namespace mirelle;
 using testing::Bytes;
@@ -155,6 +163,39 @@ std::vector<std::pair<std::string, Bytes>> EdgeFiles() {
   return files;
 }
 
+// Descriptions of no file, written as the parser's edge cases: the nesting
+// limit on either side (64 levels read, 65 refused), an element with 257
+// attributes after its name, texts that end inside a character after a
+// byte-order mark, and character references without a declaration.
+std::vector<std::pair<std::string, std::string>> HandDescriptions() {
+  const std::string image = "<image width=\"8\" height=\"8\"><layers>";
+  const std::string byteOrderMark = "\xEF\xBB\xBF";
+  // Levels of <a> below "layers" (itself at level 2).
+  auto nested = [](int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += "<a>";
+    for (int i = 0; i < levels; ++i) text += "</a>";
+    return text;
+  };
+  std::string attributes = image + "<layer name=\"x\"";
+  for (int i = 0; i < 257; ++i) {
+    attributes += " a" + std::to_string(i) + "=\"1\"";
+  }
+  attributes += "/></layers></image>";
+  return {
+      {"limit-depth-64",
+       image + nested(62) + "<layer/><layer/></layers></image>"},
+      {"limit-depth-65", image + nested(63) + "</layers></image>"},
+      {"limit-attributes-257", attributes},
+      {"cut-character-after-bom", byteOrderMark + image + "<layer name=\"\xE0"},
+      {"cut-character-in-declaration",
+       byteOrderMark + "<?xml version=\"1.0\" encoding=\"\xC3"},
+      {"references-without-declaration",
+       image + "<layer name=\"&#xFC;&#x2014;&#x1F600;&#0;&#xD800;&#x110000;\"/>"
+               "<layer name=\"&#252;&#128512;\"/></layers></image>"},
+  };
+}
+
 // Documents like those of the save tests: each mode and depth, small and
 // thin images above the size limit, masks, skipped layers, refusals.
 std::vector<std::pair<std::string, fuzz::SaveRecipe>> Recipes() {
@@ -261,6 +302,81 @@ std::vector<std::pair<std::string, fuzz::SaveRecipe>> Recipes() {
   return recipes;
 }
 
+// OpenRaster seeds: the example converted by the tool, a small archive
+// with a nested stack and offsets, and the stack.xml texts of both plus one
+// shaped as Krita writes them.
+void WriteOraSeeds(const std::string& oraDir, const std::string& stackDir) {
+  const std::string mirl = "/tmp/make_corpus-sample.mirl";
+  const std::string ora = "/tmp/make_corpus-sample.ora";
+  editor::WriteWholeFile(mirl, testing::SampleFileBytes());
+  std::remove(ora.c_str());
+  std::ostringstream out, err;
+  const tool::ParsedArguments parsed =
+      tool::ParseArguments({"convert", mirl, ora}, out, err);
+  if (!parsed.proceed || tool::RunCommand(parsed.commandLine, out, err) != 0) {
+    std::fprintf(stderr, "cannot convert the example: %s\n", err.str().c_str());
+    std::exit(1);
+  }
+  const Bytes sample = editor::ReadWholeFile(ora);
+  std::remove(mirl.c_str());
+  std::remove(ora.c_str());
+  Write(oraDir, "sample", sample);
+
+  const std::string nestedStack =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<image version=\"0.0.5\" w=\"4\" h=\"3\">\n <stack>\n"
+      "  <stack name=\"group\" opacity=\"0.5\" x=\"1\">\n"
+      "   <layer name=\"top\" src=\"data/b.png\" x=\"-1\" y=\"2\" "
+      "composite-op=\"krita:subtract\" visibility=\"hidden\"/>\n"
+      "  </stack>\n"
+      "  <layer name=\"bottom\" src=\"data/a.png\" opacity=\"0.25\" "
+      "composite-op=\"svg:plus\"/>\n </stack>\n</image>\n";
+  const Bytes pixels(4 * 3 * 4, 0x80);
+  Bytes a, b;
+  std::string error;
+  tool::EncodePng(4, 3, pixels.data(), tool::PixelOrder::Rgba, a, error);
+  tool::EncodePng(2, 2, pixels.data(), tool::PixelOrder::Rgba, b, error);
+  tool::ZipWriter zip;
+  Bytes nested;
+  if (!zip.Add("mimetype",
+               Bytes{'i', 'm', 'a', 'g', 'e', '/', 'o', 'p', 'e', 'n', 'r', 'a',
+                     's', 't', 'e', 'r'},
+               true, error) ||
+      !zip.Add("stack.xml", Bytes(nestedStack.begin(), nestedStack.end()),
+               false, error) ||
+      !zip.Add("data/a.png", a, true, error) ||
+      !zip.Add("data/b.png", b, false, error) || !zip.Finish(nested, error)) {
+    std::fprintf(stderr, "cannot build an archive: %s\n", error.c_str());
+    std::exit(1);
+  }
+  Write(oraDir, "nested", nested);
+
+  tool::ZipReader reader;
+  Bytes sampleStack;
+  if (!reader.Open(oraDir + "/sample", error) ||
+      !reader.Read(*reader.Find("stack.xml"), 1 << 20, sampleStack, error)) {
+    std::fprintf(stderr, "cannot read the example's archive: %s\n",
+                 error.c_str());
+    std::exit(1);
+  }
+  Write(stackDir, "sample", sampleStack);
+  Write(stackDir, "nested", Bytes(nestedStack.begin(), nestedStack.end()));
+  const std::string kritaShaped =
+      "<image w=\"64\" xres=\"75\" version=\"0.0.1\" h=\"48\" "
+      "yres=\"75\">\n <stack name=\"\" x=\"0\" isolation=\"isolate\" "
+      "y=\"0\" opacity=\"1\" composite-op=\"svg:src-over\" "
+      "visibility=\"visible\">\n  <stack name=\"Group\" "
+      "isolation=\"auto\" opacity=\"0.498039\">\n   <layer "
+      "src=\"data/layer2.png\" name=\"Notiz &#252;ber\" x=\"15\" "
+      "y=\"36\" opacity=\"0.498039\" composite-op=\"svg:multiply\" "
+      "visibility=\"hidden\"/>\n  </stack>\n  <layer "
+      "src=\"data/layer0.png\" name=\"Sky &amp; Sea\" x=\"0\" y=\"0\" "
+      "opacity=\"1\" composite-op=\"svg:src-over\" "
+      "visibility=\"visible\"/>\n </stack>\n</image>\n";
+  Write(stackDir, "krita-shaped",
+        Bytes(kritaShaped.begin(), kritaShaped.end()));
+}
+
 }  // namespace
 
 // Blocks that expand over several attempts, end or break where one fills,
@@ -352,6 +468,11 @@ int main(int argc, char** argv) {
       ++texts;
     }
   }
+  for (const auto& [name, text] : HandDescriptions()) {
+    Write(descriptionDir, name + "-0", Bytes(text.begin(), text.end()));
+    ++texts;
+  }
+  WriteOraSeeds(root + "/fuzz_ora", root + "/fuzz_orastack");
   std::printf("corpus: %zu files, %d descriptions, %zu save recipes in %s\n",
               files.size(), texts, Recipes().size(), root.c_str());
   return 0;

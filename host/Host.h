@@ -28,31 +28,4 @@ struct Host {
   MessageRecorder messages;
 };
 
-// ---- The request's host for code that is not handed it ----------------
-//
-// document/Description.cpp (the description parser, rewritten by the XML
-// work of issue 10 item 5) still calls the four functions below without a
-// Host argument. They reach the Host of the request in progress, which the
-// request boundary of entry/ (and a test's own scope) makes current for the
-// time of the request. Every other stage is handed its Host.
-
-// Makes `host` the request's host until destroyed (then the earlier one).
-class CurrentHostScope {
- public:
-  explicit CurrentHostScope(Host& host);
-  ~CurrentHostScope();
-  CurrentHostScope(const CurrentHostScope&) = delete;
-  CurrentHostScope& operator=(const CurrentHostScope&) = delete;
-
- private:
-  Host* m_previous;
-};
-
-// The request's host; throws SuiteFailure{NoSuiteAccess} outside a request.
-Host& CurrentHost();
-
-void RecordError(const char* message);
-void DisposeBuffer(void* block);
-const ActionControlSuite& ActionControl();
-
 }  // namespace mirelle

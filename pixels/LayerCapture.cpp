@@ -39,7 +39,7 @@ void SetFromEditorLayer(LayerRecord& record, const HostCallBlock& callBlock,
   }
   record.visible = callBlock.layerVisible != 0;
   record.alpha = float(callBlock.layerOpacity) / 255.0f;
-  record.blendMode = BlendKeyToCode(callBlock.layerBlendKey);
+  record.blendMode = BlendKeyToCode(suites, callBlock.layerBlendKey);
 }
 
 Result CaptureLayer(const HostCallBlock& callBlock, Document& document,

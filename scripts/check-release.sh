@@ -49,11 +49,13 @@ echo "-- $deb"
 [[ "$(dpkg-deb -f "$deb" Package Version)" == "Package: mirelle
 Version: $version" ]] || fail "deb fields: $(dpkg-deb -f "$deb" Package Version)"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for library in libpng16-16 zlib1g libminizip1; do
+for library in zlib1g libminizip1; do
   [[ ", $depends," == *", $library "* ]] || fail "deb does not depend on $library: $depends"
 done
-# TinyXML is compiled in (patched), so the package needs no TinyXML of Debian's.
+# TinyXML (patched) and libpng (the pinned source) are compiled in, so the
+# package needs neither of Debian's.
 [[ "$depends" != *libtinyxml* ]] || fail "deb depends on a system TinyXML: $depends"
+[[ "$depends" != *libpng* ]] || fail "deb depends on a system libpng: $depends"
 dpkg -x "$deb" "$work/root"
 for f in usr/bin/mirelle usr/share/man/man1/mirelle.1 usr/share/bash-completion/completions/mirelle \
          usr/share/mime/packages/mirelle.xml usr/share/thumbnailers/mirelle.thumbnailer \
@@ -65,6 +67,11 @@ installed="$work/root/usr/bin/mirelle"
 [[ "$("$installed" --version)" == "mirelle $version (module linked in)" ]] || fail "installed --version"
 "$installed" info examples/sample.mirl >"$work/info.txt" || fail "installed mirelle info failed"
 grep -q "^  canvas    64 x 48$" "$work/info.txt" || fail "installed mirelle info: $(cat "$work/info.txt")"
+# Its PNG files come from the libpng built in, not from a library of the system.
+if objdump -p "$installed" | grep -q 'NEEDED.*libpng'; then fail "installed mirelle links a system libpng"; fi
+"$installed" -q flatten examples/sample.mirl "$work/flat.png" || fail "installed mirelle flatten failed"
+"$installed" -q pack "$work/packed.mirl" "$work/flat.png" || fail "installed mirelle pack of its own PNG failed"
+grep -q "^  canvas    64 x 48$" <("$installed" info "$work/packed.mirl") || fail "installed mirelle: the packed PNG"
 grep -q '^\.SH SUBCOMMANDS' "$work/root/usr/share/man/man1/mirelle.1" || fail "man page without subcommands"
 complete_line() {
   bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _mirelle; echo "${COMPREPLY[*]}"' _ \

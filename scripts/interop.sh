@@ -54,7 +54,7 @@ check() {  # check WHAT EXPECTED ACTUAL
 echo "== interop with $(dpkg-query -W -f='krita ${Version}' krita 2>/dev/null || echo krita)"
 # A document with every blend mode, opacities from 0 to 255 and hidden
 # layers: the example's layers packed again through the save sequence.
-"$tool" export "$here/examples/sample.mirl" parts >/dev/null
+"$tool" --quiet export "$here/examples/sample.mirl" parts >/dev/null
 modes=(darken multiply lighten screen linear-dodge overlay difference subtract)
 opacities=(255 200 128 77 254 1 160 230)
 args=(parts/00-Sky_Sea.png --name "Sky & Sea" --opacity 255 --blend normal)
@@ -62,18 +62,18 @@ for i in "${!modes[@]}"; do
   args+=(parts/01-Sun.png --name "Sun ${modes[$i]}" --opacity "${opacities[$i]}" --blend "${modes[$i]}")
 done
 args+=(parts/02-Notiz_ber.png --name "Notiz über" --opacity 127 --blend multiply --hidden 9)
-"$tool" pack modes.mirl "${args[@]}" >/dev/null
+"$tool" --quiet pack modes.mirl "${args[@]}" >/dev/null
 
 for doc in "$here/examples/sample.mirl" modes.mirl; do
   name="$(basename "$doc" .mirl)"
   echo "-- $name.mirl"
-  "$tool" convert "$doc" "$name.ora" >/dev/null
-  "$tool" export "$doc" "$name-ours" >/dev/null
+  "$tool" --quiet convert "$doc" "$name.ora" >/dev/null
+  "$tool" --quiet export "$doc" "$name-ours" >/dev/null
 
   # 1. Krita reads our archive and flattens it.
   krita_run "$name.ora" --export --export-filename "$name-krita.png"
   merged="$name-merged.png"
-  "$tool" flatten "$doc" "$merged" >/dev/null
+  "$tool" --quiet flatten "$doc" "$merged" >/dev/null
   flat="$(differ "$merged" "$name-krita.png")"
   echo "  krita's flattened export against our mergedimage.png: $flat"
   # Both composite in their own arithmetic: one level of rounding apart.
@@ -86,7 +86,7 @@ for doc in "$here/examples/sample.mirl" modes.mirl; do
     echo "interop: our reader refused Krita's archive:"; cat convert.log; exit 1; }
   check "layer count, names, visibility, opacity and blend modes after Krita" \
     "$(layer_lines "$doc")" "$(layer_lines "$name-krita.mirl")"
-  "$tool" export "$name-krita.mirl" "$name-back" >/dev/null
+  "$tool" --quiet export "$name-krita.mirl" "$name-back" >/dev/null
   for png in "$name-ours"/*.png; do
     result="$(differ "$png" "$name-back/$(basename "$png")")"
     check "pixels of $(basename "$png") after Krita" "0 pixels differ, at most 0 levels" "$result"
@@ -127,7 +127,7 @@ check "Krita's group read back, flattened in place" \
   "$(layer_lines group.mirl)"
 check "the warning names the group" 1 "$(grep -c 'nested stack <stack> "Group" is flattened in place' convert.log)"
 # The note moved by (3, -2): its pixels one row up, three columns right.
-"$tool" export group.mirl group-back >/dev/null
+"$tool" --quiet export group.mirl group-back >/dev/null
 convert sample-ours/02-Notiz_ber.png -roll +3-2 group-expected-note.png
 check "the group's layer placed by Krita's offsets" "0 pixels differ, at most 0 levels" \
   "$(differ group-expected-note.png group-back/02-Notiz_ber.png)"

@@ -1,20 +1,18 @@
 #!/usr/bin/env bash
 # Installs, only when missing, everything the build and the tests need:
 # native and mingw-w64 compilers, zlib, GoogleTest, Google Benchmark,
-# Wine (32-bit) and Xvfb, the mirelle tool's libraries (libpng; libspng for
-# its benchmark; minizip for OpenRaster) and ImageMagick (its flatten test),
-# plus Debian's TinyXML source (every build compiles it, with our patch) and
-# libpng and minizip sources (for the Windows build); help2man, zip, unzip
-# and shared-mime-info for the release and its checks.
+# Wine (32-bit) and Xvfb, the mirelle tool's libraries (libspng for its
+# benchmark; minizip for OpenRaster) and ImageMagick (its flatten test),
+# plus Debian's TinyXML and libpng sources (every build compiles both, TinyXML
+# with our patch) and minizip's source (for the Windows build); help2man, zip,
+# unzip and shared-mime-info for the release and its checks;
+# python3-jsonschema for the check of the tool's JSON reports against their
+# schema. It never installs, pins, upgrades or downgrades the system's libpng
+# packages: no build uses them (ImageMagick and Wine bring their own).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 third="${MIRELLE_THIRD_PARTY:-$here/build/third_party}"
-# The one libpng that both builds use: the native build links Debian's
-# libpng-dev of this version, the Windows build compiles Debian's source of
-# the same version. Bookworm's release version, whose source the mirrors
-# keep (a security update's source can leave the mirror before its binary).
-libpng_version="1.6.39-2+deb12u5"
 
 packages=(
   cmake ninja-build g++ make clang-14 libclang-rt-14-dev dpkg-dev
@@ -22,6 +20,7 @@ packages=(
   zlib1g-dev libz-mingw-w64-dev
   patch googletest libgtest-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libspng-dev imagemagick
+  python3 python3-jsonschema
   libminizip-dev pkg-config
   wine wine32:i386 xvfb xauth locales help2man zip unzip shared-mime-info
 )
@@ -33,26 +32,6 @@ for p in "${packages[@]}"; do
   fi
 done
 
-# libpng at exactly the pinned version, also when another is installed: the
-# development package (not in the list above), the library of both
-# architectures (wine32 needs the 32-bit one) and whatever else of the same
-# source is installed, since all of them must share one version.
-native_arch="$(dpkg --print-architecture)"
-libpng_packages=(libpng-dev libpng16-16 libpng16-16:i386)
-while read -r status package source; do
-  [[ "$status" == ii && "$source" == libpng1.6 ]] && libpng_packages+=("${package%:"$native_arch"}")
-done < <(dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package} ${source:Package}\n' 2>/dev/null || true)
-mapfile -t libpng_packages < <(printf '%s\n' "${libpng_packages[@]}" | sort -u)
-libpng_pins=()
-for package in "${libpng_packages[@]}"; do
-  qualified="$package"
-  [[ "$package" == *:* ]] || qualified="$package:$native_arch"
-  if [[ "$(dpkg-query -W -f='${Version}' "$qualified" 2>/dev/null)" != "$libpng_version" ]]; then
-    libpng_pins+=("$package=$libpng_version")
-  fi
-done
-pin_libpng=$((${#libpng_pins[@]} > 0))
-
 need_i386=0
 if ! dpkg --print-foreign-architectures | grep -qx i386; then need_i386=1; fi
 need_src=0
@@ -60,7 +39,7 @@ if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list.d/ && ! grep
   need_src=1
 fi
 
-if ((${#missing[@]} || pin_libpng || need_i386 || need_src)); then
+if ((${#missing[@]} || need_i386 || need_src)); then
   cmds=()
   ((need_i386)) && cmds+=("dpkg --add-architecture i386")
   if ((need_src)); then
@@ -72,9 +51,8 @@ if ((${#missing[@]} || pin_libpng || need_i386 || need_src)); then
     fi
   fi
   cmds+=("apt-get update")
-  # One command for all, so that apt installs the pinned libpng at once; it
-  # may move libpng to that version but never remove a package for it.
-  cmds+=("DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends --allow-downgrades --no-remove ${missing[*]} ${libpng_pins[*]}")
+  # Only what is missing, never removing a package for it.
+  cmds+=("DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends --no-remove ${missing[*]}")
   sudo=""
   if [[ $(id -u) -ne 0 ]]; then
     if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
@@ -87,13 +65,7 @@ if ((${#missing[@]} || pin_libpng || need_i386 || need_src)); then
   fi
   for c in "${cmds[@]}"; do
     echo "+ $c"
-    if ! $sudo bash -c "$c"; then
-      if ((pin_libpng)); then
-        echo "setup: failed; the pinned libpng is $libpng_version (${libpng_pins[*]});" \
-             "apt knows libpng-dev $(apt-cache madison libpng-dev | awk '{print $3}' | xargs)" >&2
-      fi
-      exit 1
-    fi
+    $sudo bash -c "$c" || exit 1
   done
 fi
 
@@ -114,9 +86,12 @@ if [[ "$(head -n1 "$third/tinyxml/debian/changelog" 2>/dev/null)" != "tinyxml ($
   cp -r "$src" "$third/tinyxml"
   rm -rf "$tmp"
 fi
-# Debian's libpng source of the pinned version, with Debian's patches
-# applied, for the Windows build of the mirelle tool (Debian has no mingw
-# libpng); fetched again when the copy there is of another version.
+# Debian's libpng source, with Debian's patches applied, at exactly the
+# version in patches/libpng/debian-version: every build compiles it into the
+# mirelle tool (cmake/Libpng.cmake); fetched again when the copy there is of
+# another version. Bookworm's release version, whose source the mirrors keep
+# (a security update's source can leave the mirror before its binary).
+libpng_version="$(head -n1 "$here/patches/libpng/debian-version")"
 libpng_copy_version() {
   sed -n '1s/^libpng1.6 (\([^)]*\)).*/\1/p' "$third/libpng/debian/changelog" 2>/dev/null
 }
@@ -124,7 +99,7 @@ if [[ ! -f "$third/libpng/png.c" || "$(libpng_copy_version)" != "$libpng_version
   mkdir -p "$third"
   tmp="$(mktemp -d)"
   if ! (cd "$tmp" && apt-get source -qq "libpng1.6=$libpng_version" >/dev/null 2>&1); then
-    echo "setup: cannot fetch Debian's libpng1.6 source $libpng_version, the pinned libpng;" \
+    echo "setup: cannot fetch Debian's libpng1.6 source $libpng_version (the version in patches/libpng/debian-version);" \
          "apt knows: $(apt-cache showsrc libpng1.6 | sed -n 's/^Version: //p' | xargs)" >&2
     rm -rf "$tmp"
     exit 1

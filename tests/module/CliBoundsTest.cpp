@@ -118,12 +118,16 @@ TEST_F(CliBoundsTest, OpenExportAndFlattenHoldOneLayerWhateverTheCount) {
   constexpr int64_t Canvas = int64_t(Width) * Height * 4;
   struct Command {
     const char* name;
-    int64_t held;  // what the command builds
+    int64_t held;           // what the command builds
+    const char* extension;  // of the output
   };
   // open and export keep nothing: the module's canvas is taken as it is;
-  // flatten builds one canvas of 16-bit samples.
-  const Command commands[] = {
-      {"open", 0}, {"export", 0}, {"flatten", 2 * Canvas}};
+  // flatten, convert and thumbnail build one canvas of 16-bit samples.
+  const Command commands[] = {{"open", 0, ""},
+                              {"export", 0, ""},
+                              {"flatten", 2 * Canvas, ".png"},
+                              {"convert", 2 * Canvas, ".ora"},
+                              {"thumbnail", 2 * Canvas, ".png"}};
   for (const Command& command : commands) {
     SCOPED_TRACE(command.name);
     int64_t peakOfTwo = 0;
@@ -132,9 +136,8 @@ TEST_F(CliBoundsTest, OpenExportAndFlattenHoldOneLayerWhateverTheCount) {
       const std::string file = Write(std::to_string(layers) + ".mirl", bytes);
       std::vector<std::string> args = {command.name, file};
       if (command.name != std::string("open")) {
-        args.push_back(
-            Path(std::string(command.name) + std::to_string(layers) +
-                 (command.name == std::string("export") ? "" : ".png")));
+        args.push_back(Path(std::string(command.name) + std::to_string(layers) +
+                            command.extension));
       }
       const Outcome run = Run(args);
       ASSERT_EQ(run.status, ExitSuccess) << run.err;
@@ -169,6 +172,8 @@ TEST_F(CliBoundsTest, CanvasLimitsRefuseBeforeAnyLayerIsExpanded) {
   ASSERT_TRUE(EncodePng(64, 48, rgba.data(), PixelOrder::Rgba, png, error));
   const std::string input = Write("in.png", png);
   const std::string limit = std::to_string(DefaultMaxPixels);
+  // An archive of the small canvas, for the limit of .ora inputs.
+  ASSERT_EQ(Run({"convert", small, Path("s64.ora")}).status, ExitSuccess);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -187,6 +192,23 @@ TEST_F(CliBoundsTest, CanvasLimitsRefuseBeforeAnyLayerIsExpanded) {
       {{"export", wide, Path("w")},
        ExitCannotWrite,
        "cannot be written as PNG"},
+      {{"convert", huge, Path("h.ora")}, ExitRefused, "above the limit"},
+      {{"thumbnail", huge, Path("t.png")}, ExitRefused, "above the limit"},
+      {{"thumbnail", wide, Path("t.png")},
+       ExitCannotWrite,
+       "cannot be written as PNG"},
+      {{"convert", wide, Path("w.ora")},
+       ExitCannotWrite,
+       "cannot be written as PNG"},
+      {{"convert", small, Path("s.ora"), "--max-pixels", "100"},
+       ExitRefused,
+       "above the limit of 100 pixels"},
+      {{"convert", Path("s64.ora"), Path("s.mirl"), "--max-pixels", "3071"},
+       ExitRefused,
+       "the canvas of 64 x 48 pixels (3072) is above the limit of 3071"},
+      {{"convert", Path("s64.ora"), Path("s.mirl"), "--max-pixels", "3072"},
+       ExitSuccess,
+       ""},
       {{"open", small, "--max-pixels", "3071"},
        ExitRefused,
        "above the limit of 3071 pixels"},
@@ -215,7 +237,8 @@ TEST_F(CliBoundsTest, CanvasLimitsRefuseBeforeAnyLayerIsExpanded) {
     // At most the small file's 64 x 48 canvas and its expansion were made.
     EXPECT_LE(run.totalPeak, 2 * 64 * 48 * 4 + 65536);
   }
-  for (const char* output : {"h.png", "h", "w.png", "w", "s.png"}) {
+  for (const char* output : {"h.png", "h", "w.png", "w", "s.png", "h.ora",
+                             "t.png", "w.ora", "s.ora"}) {
     EXPECT_FALSE(fs::exists(Path(output))) << output;
   }
 }

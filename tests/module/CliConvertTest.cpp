@@ -216,9 +216,10 @@ TEST_F(CliConvertTest, TheArchiveIsLaidOutAsOpenRasterAsks) {
   ASSERT_TRUE(zip.Open(Path("s.ora"), error)) << error;
   std::vector<std::string> names;
   for (const ZipEntry& entry : zip.Entries()) names.push_back(entry.name);
+  // Each layer's PNG as the layer arrives; stack.xml once all are known.
   EXPECT_EQ(names, (std::vector<std::string>{
-                       "mimetype", "stack.xml", "data/layer0.png",
-                       "data/layer1.png", "data/layer2.png",
+                       "mimetype", "data/layer0.png", "data/layer1.png",
+                       "data/layer2.png", "stack.xml",
                        "Thumbnails/thumbnail.png", "mergedimage.png"}));
   EXPECT_EQ(zip.Entries()[0].method, 0);
   Bytes xml;

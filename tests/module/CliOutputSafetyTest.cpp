@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include "tests/support/JsonReports.h"
 #include "tests/support/MirelleFileBuilder.h"
 #include "tools/mirelle/Arguments.h"
 #include "tools/mirelle/Commands.h"
@@ -48,6 +49,9 @@ Outcome RunTool(const std::vector<std::string>& args) {
                                   : parsed.exitCode;
   outcome.out = out.str();
   outcome.err = err.str();
+  if (std::find(args.begin(), args.end(), "--json") != args.end()) {
+    mirelle::testing::ExpectReportsMatchTheSchema(outcome.out);
+  }
   return outcome;
 }
 
@@ -204,6 +208,13 @@ TEST_F(CliOutputSafetyTest, ALostStandardOutputIsAFailedOutput) {
               "mirelle: cannot write standard output: No space left on "
               "device\n");
   }
+  // An image for standard output, the same.
+  const std::string err = Path("err.txt");
+  EXPECT_EQ(Shell(Tool + " flatten " + SamplePath + " - >/dev/full 2>" + err),
+            ExitCannotWrite);
+  EXPECT_EQ(Contents(err),
+            "mirelle: cannot write standard output: No space left on "
+            "device\n");
   // Written in full, the same report is a success.
   EXPECT_EQ(Shell(Tool + " info " + SamplePath + " >/dev/null"), ExitSuccess);
 }

@@ -1,17 +1,24 @@
 // The examples of the README's "mirelle tool" section run as shown: each
 // "$ mirelle ..." line of an indented block is run (in a fresh folder that
 // holds examples/sample.mirl, in the order of the README) and what it prints
-// must be the lines below it; a line "..." stands for any number of lines.
-// The only other command the examples use is "head -c N FILE > OUT".
+// must be the lines below it; a line "..." stands for any number of lines,
+// a line ending in "..." for any line that begins with the rest (timings).
+// The only other command the examples use is "head -c N FILE > OUT"; a
+// mirelle command may read standard input from "< FILE" and send standard
+// output to "> FILE". Every JSON report an example prints must match the
+// schema.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "tests/support/JsonReports.h"
 #include "tools/mirelle/Arguments.h"
 #include "tools/mirelle/Commands.h"
+#include "tools/mirelle/InputFile.h"
 
 #ifdef _WIN32
 #include <process.h>
@@ -85,10 +92,31 @@ std::string RunExample(const std::string& command) {
       continue;
     }
     words.erase(words.begin());
+    std::string input, output;
+    for (size_t i = 0; i + 1 < words.size();) {
+      if (words[i] == "<" || words[i] == ">") {
+        (words[i] == "<" ? input : output) = words[i + 1];
+        words.erase(words.begin() + std::ptrdiff_t(i),
+                    words.begin() + std::ptrdiff_t(i) + 2);
+      } else {
+        ++i;
+      }
+    }
+    std::ifstream in(input, std::ios::binary);
+    if (!input.empty()) SetStandardInput(&in);
     std::ostringstream out, err;
     const ParsedArguments parsed = ParseArguments(words, out, err);
     if (parsed.proceed) RunCommand(parsed.commandLine, out, err);
-    shown += out.str() + err.str();
+    SetStandardInput(nullptr);
+    if (std::find(words.begin(), words.end(), "--json") != words.end()) {
+      mirelle::testing::ExpectReportsMatchTheSchema(out.str());
+    }
+    if (output.empty()) {
+      shown += out.str();
+    } else {
+      std::ofstream(output, std::ios::binary) << out.str();
+    }
+    shown += err.str();
   }
 #ifdef _WIN32
   // Paths made by the tool use the system's separator.
@@ -109,8 +137,14 @@ bool Matches(const std::vector<std::string>& shown, size_t s,
     }
     return false;
   }
-  return s < shown.size() && shown[s] == expected[e] &&
-         Matches(shown, s + 1, expected, e + 1);
+  const std::string& line = expected[e];
+  const bool prefix =
+      line.size() > 3 && line.compare(line.size() - 3, 3, "...") == 0;
+  const bool same =
+      s < shown.size() && (prefix ? shown[s].compare(0, line.size() - 3, line,
+                                                     0, line.size() - 3) == 0
+                                  : shown[s] == line);
+  return same && Matches(shown, s + 1, expected, e + 1);
 }
 
 std::string Joined(const std::vector<std::string>& lines) {

@@ -17,6 +17,7 @@
 #endif
 
 #include "editor/OpenSession.h"
+#include "tests/support/JsonReports.h"
 #include "tests/support/MirelleFileBuilder.h"
 #include "tools/mirelle/Arguments.h"
 #include "tools/mirelle/Commands.h"
@@ -99,6 +100,9 @@ class CliToolTest : public ::testing::Test {
                                     : parsed.exitCode;
     outcome.out = out.str();
     outcome.err = err.str();
+    if (std::find(args.begin(), args.end(), "--json") != args.end()) {
+      mirelle::testing::ExpectReportsMatchTheSchema(outcome.out);
+    }
     return outcome;
   }
 
@@ -225,7 +229,9 @@ TEST_F(CliToolTest, InfoOnDamagedAndUnusualFilesGivesTheEditorsVerdict) {
     EXPECT_FALSE(info["opened"].get<bool>());
     EXPECT_EQ(info["result"], opened.result);
     EXPECT_EQ(info["failedSelector"], opened.failedSelector);
-    EXPECT_EQ(info["message"], opened.message);
+    // No message is null in JSON.
+    EXPECT_EQ(info["message"],
+              opened.message.empty() ? json(nullptr) : json(opened.message));
     const Outcome text = Run({"info", Path(name)});
     EXPECT_EQ(text.status, ExitRefused);
     EXPECT_NE(text.out.find("refused"), std::string::npos) << text.out;

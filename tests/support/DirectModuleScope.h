@@ -1,8 +1,7 @@
 // For unit tests that call the module's parts directly: a Host of the
 // test's own (never the loaded module's ModuleState) on our editor's suites,
-// made the request's host for the description parser, with the editor's
-// call block and its file; at the end the suites are released, as the
-// finishing requests do.
+// with the editor's call block and its file; at the end the suites are
+// released, as the finishing requests do.
 #pragma once
 
 #include <string>
@@ -16,8 +15,7 @@ namespace mirelle::testing {
 
 class DirectModuleScope {
  public:
-  explicit DirectModuleScope(editor::Editor& editor)
-      : m_editor(editor), m_current(host) {
+  explicit DirectModuleScope(editor::Editor& editor) : m_editor(editor) {
     host.suites.access = editor.Block().suiteAccess;
   }
   ~DirectModuleScope() {
@@ -35,10 +33,9 @@ class DirectModuleScope {
 
   // The message recorded since the last call of this (then cleared), as
   // PluginMain clears it at every request.
-  static std::string TakeMessage() {
-    MessageRecorder& messages = CurrentHost().messages;
-    std::string text = messages.text;
-    messages.Clear();
+  std::string TakeMessage() {
+    std::string text = host.messages.text;
+    host.messages.Clear();
     return text;
   }
 
@@ -46,7 +43,6 @@ class DirectModuleScope {
 
  private:
   editor::Editor& m_editor;
-  CurrentHostScope m_current;
 };
 
 }  // namespace mirelle::testing

@@ -299,7 +299,7 @@ TEST_F(CaptureConversionTest, FailuresRecordTheirMessage) {
           Bytes(size_t(9 * c.planes), 100));
     if (c.arrange) c.arrange(editor, log);
     EXPECT_EQ(ConvertLayerPixels(editor.Block(), scope.host), nullptr);
-    EXPECT_EQ(DirectModuleScope::TakeMessage(), c.message);
+    EXPECT_EQ(scope.TakeMessage(), c.message);
     EXPECT_EQ(editor.LiveBuffers(), 0);
     if (c.arrange && log.failConvert8At == 2) {
       EXPECT_EQ(log.spaces.size(), 2u);  // later rows are not converted
@@ -329,7 +329,7 @@ TEST_F(CaptureConversionTest, ByteCountsBeyond64BitsAreRefused) {
     Image(c.mode, 8, c.planes, 0, INT32_MAX, INT32_MAX, Bytes(16, 1));
     const int64_t requests = editor.BufferRequests();
     EXPECT_EQ(ConvertLayerPixels(editor.Block(), scope.host), nullptr);
-    EXPECT_EQ(DirectModuleScope::TakeMessage(), c.message);
+    EXPECT_EQ(scope.TakeMessage(), c.message);
     EXPECT_EQ(editor.BufferRequests() - requests, c.requestsMade);
     EXPECT_EQ(editor.LiveBuffers(), 0);
   }
@@ -345,7 +345,7 @@ TEST_F(CaptureConversionTest, AFailingReductionEndsTheLoop) {
     scope.Suites().ReleaseAll();
     editor.convertStatus = 3;
     EXPECT_EQ(ConvertLayerPixels(editor.Block(), scope.host), nullptr);
-    EXPECT_EQ(DirectModuleScope::TakeMessage(), "cannot convert to 8Bit");
+    EXPECT_EQ(scope.TakeMessage(), "cannot convert to 8Bit");
     EXPECT_EQ(editor.LiveBuffers(), 0);
     editor.convertStatus = 0;
   }
@@ -355,8 +355,7 @@ TEST_F(CaptureConversionTest, TheFirstMessageWins) {
   Image(3, 8, 4, 3, 2, 2, Bytes(16, 1));
   editor.RefuseBuffersFrom(1);
   EXPECT_EQ(ConvertLayerPixels(editor.Block(), scope.host), nullptr);
-  EXPECT_EQ(DirectModuleScope::TakeMessage(),
-            "not enough memory for 8Bit data");
+  EXPECT_EQ(scope.TakeMessage(), "not enough memory for 8Bit data");
 }
 
 // ---- mask and transparency -------------------------------------------------
@@ -517,7 +516,7 @@ TEST_F(ChannelTest, ChannelsThatCannotBeReadAreLeftOut) {
     c.arrange(*this);  // requests: 8-bit samples, pixels, then the channel
     EXPECT_EQ(Transparencies(), std::vector<uint8_t>(6, 90));
     EXPECT_EQ(reads, c.expectedReads);
-    EXPECT_EQ(DirectModuleScope::TakeMessage(), "");
+    EXPECT_EQ(scope.TakeMessage(), "");
   }
 }
 

@@ -66,6 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ArgumentCase{{"info", "a.mirl"}, 0, true, Subcommand::Info},
         ArgumentCase{{"info", "a.mirl", "--json"}, 0, true, Subcommand::Info},
+        // Many files for info and open, each in turn.
+        ArgumentCase{{"info", "a.mirl", "b.mirl"}, 0, true, Subcommand::Info},
+        ArgumentCase{
+            {"open", "a.mirl", "b.mirl", "--json"}, 0, true, Subcommand::Open},
+        ArgumentCase{{"info", "-", "-"}, 2, false, None},
+        ArgumentCase{{"pack", "o.mirl", "-", "-"}, 2, false, None},
         // A path that begins with '/' is a path on Windows too.
         ArgumentCase{{"info", "/tmp/a.mirl"}, 0, true, Subcommand::Info},
         ArgumentCase{
@@ -92,7 +98,6 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{{}, 2, false, None},
         ArgumentCase{{"convert", "a.mirl"}, 2, false, None},
         ArgumentCase{{"info"}, 2, false, None},
-        ArgumentCase{{"info", "a.mirl", "b.mirl"}, 2, false, None},
         ArgumentCase{{"info", "a.mirl", "--colour"}, 2, false, None},
         ArgumentCase{{"export", "a.mirl"}, 2, false, None},
         ArgumentCase{

@@ -40,17 +40,18 @@ std::u16string Wide(const char16_t* text) {
   return text == nullptr ? u"<none>" : std::u16string(text);
 }
 
-std::u16string WideOf(const std::string& utf8) {
-  char16_t* wide = Utf8ToUtf16(utf8.c_str());
-  std::u16string result = Wide(wide);
-  DisposeBuffer(wide);  // the request's host: the scope's
-  return result;
-}
-
 class DescriptionTest : public ::testing::Test {
  protected:
   DescriptionTest() : editor(editor::LoadModule()), scope(editor) {}
   ~DescriptionTest() override { DestroyDocument(document, scope.Suites()); }
+
+  // `utf8` as the parser widens a layer's name, on the scope's suites.
+  std::u16string WideOf(const std::string& utf8) {
+    char16_t* wide = Utf8ToUtf16(scope.Suites(), utf8.c_str());
+    std::u16string result = Wide(wide);
+    scope.Suites().DisposeBuffer(wide);
+    return result;
+  }
 
   // Parses `text` as the reader does (no imposed encoding) and reads its
   // first element into `target`.
@@ -60,7 +61,7 @@ class DescriptionTest : public ::testing::Test {
     EXPECT_FALSE(xml.Error()) << text;
     const TiXmlElement* root = xml.FirstChildElement();
     EXPECT_NE(root, nullptr) << text;
-    return ParseDescription(target, root);
+    return ParseDescription(scope.host, target, root);
   }
   Result Read(const std::string& text) { return Read(text, document); }
 
@@ -265,8 +266,7 @@ TEST_F(DescriptionTest, ReadsDescriptions) {
     SCOPED_TRACE(c.what);
     Document read;
     EXPECT_EQ(Read(c.text, read), c.result);
-    EXPECT_EQ(testing::DirectModuleScope::TakeMessage(),
-              c.result == NoError ? "" : zero);
+    EXPECT_EQ(scope.TakeMessage(), c.result == NoError ? "" : zero);
     EXPECT_EQ(read.width, c.width);
     EXPECT_EQ(read.height, c.height);
     std::vector<std::string> names;
@@ -350,7 +350,8 @@ TEST_F(DescriptionTest, ReadsLayerAttributes) {
     xml.Parse(("<layer " + std::string(c.attributes) + "/>").c_str());
     ASSERT_FALSE(xml.Error());
     LayerRecord record;
-    ParseLayerElement(record, document, xml.FirstChildElement());
+    ParseLayerElement(scope.Suites(), record, document,
+                      xml.FirstChildElement());
     EXPECT_EQ(record.name, c.name);
     EXPECT_EQ(Wide(record.wideName), WideOf(c.name));
     EXPECT_EQ(record.visible, c.visible);
@@ -579,15 +580,16 @@ TEST_F(DescriptionTest, BlendTable) {
       FourCharCode("Lghn"), FourCharCode("Scrn"), linearDodge,
       FourCharCode("Ovrl"), FourCharCode("Dfrn"), subtraction};
   for (int32_t code = 0; code <= 8; ++code) {
-    EXPECT_EQ(BlendCodeToKey(code), keys[code]) << code;
-    EXPECT_EQ(BlendKeyToCode(keys[code]), code) << code;
+    EXPECT_EQ(BlendCodeToKey(scope.Suites(), code), keys[code]) << code;
+    EXPECT_EQ(BlendKeyToCode(scope.Suites(), keys[code]), code) << code;
   }
   for (int32_t code : {9, -1, 100, INT32_MIN, INT32_MAX}) {
-    EXPECT_EQ(BlendCodeToKey(code), FourCharCode("Nrml")) << code;
+    EXPECT_EQ(BlendCodeToKey(scope.Suites(), code), FourCharCode("Nrml"))
+        << code;
   }
   for (uint32_t key :
        {FourCharCode("Abcd"), FourCharCode("nrml"), uint32_t(0), 0xFFFFFFFFu}) {
-    EXPECT_EQ(BlendKeyToCode(key), 0) << key;
+    EXPECT_EQ(BlendKeyToCode(scope.Suites(), key), 0) << key;
   }
 }
 
@@ -654,7 +656,7 @@ TEST_F(BlendLookupTest, BlendLookupStatusesAreNotExamined) {
   for (const Case& c : cases) {
     g_lookupStatus = c.status;
     g_lookupWrites = c.writes;
-    EXPECT_EQ(BlendKeyToCode(c.key), c.code)
+    EXPECT_EQ(BlendKeyToCode(scope.Suites(), c.key), c.code)
         << "status " << c.status << " writes " << c.writes << " key "
         << std::hex << c.key;
   }
@@ -664,8 +666,9 @@ TEST_F(BlendLookupTest, BlendLookupStatusesAreNotExamined) {
 
 TEST_F(DescriptionTest, MissingActionControlSuiteEndsTheRead) {
   editor.FailSuite(ActionControlSuiteName, 1234);
-  EXPECT_THROW(BlendCodeToKey(0), SuiteFailure);
-  EXPECT_THROW(BlendKeyToCode(FourCharCode("Nrml")), SuiteFailure);
+  EXPECT_THROW(BlendCodeToKey(scope.Suites(), 0), SuiteFailure);
+  EXPECT_THROW(BlendKeyToCode(scope.Suites(), FourCharCode("Nrml")),
+               SuiteFailure);
   try {
     Read(WorkedExample);
     ADD_FAILURE() << "no suite failure";

@@ -165,7 +165,7 @@ TEST_F(DownscaleTest, TheEditorResamplesTheNamedPixels) {
     }
   }
   scope.Suites().DisposeBuffer(target);
-  EXPECT_EQ(DirectModuleScope::TakeMessage(), "");
+  EXPECT_EQ(scope.TakeMessage(), "");
 }
 
 TEST_F(DownscaleTest, FailuresGiveNoPixelsAndReleaseEverything) {
@@ -206,7 +206,7 @@ TEST_F(DownscaleTest, FailuresGiveNoPixelsAndReleaseEverything) {
               nullptr);
     EXPECT_EQ(called, c.resampleCalled);
     EXPECT_EQ(editor.LiveBuffers(), 0);
-    EXPECT_EQ(DirectModuleScope::TakeMessage(), "");
+    EXPECT_EQ(scope.TakeMessage(), "");
     editor.Block().resampleService = service;
   }
 }

@@ -314,5 +314,16 @@ TEST_F(FileIoTest, AnEarlierMessageOfTheCallWins) {
   messages.Clear();
 }
 
+// Temporary files of the editor are made under names that cannot be
+// foreseen (a link planted at a foreseen name would be written through).
+TEST(EditorTemporaryFiles, NamesCannotBeForeseen) {
+  const std::string first = editor::TemporaryPath(".bin");
+  const std::string second = editor::TemporaryPath(".bin");
+  // Past the process and the counter: random digits that differ.
+  EXPECT_NE(first.substr(first.rfind('_')), second.substr(second.rfind('_')));
+  editor::EditorFile file = editor::EditorFile::FromBytes({1, 2, 3});
+  EXPECT_TRUE(file.IsOpen());
+}
+
 }  // namespace
 }  // namespace mirelle

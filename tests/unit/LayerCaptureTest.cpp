@@ -188,7 +188,7 @@ TEST_F(LayerCaptureTest, FailuresLeaveTheDocumentUnchanged) {
     c.arrange(editor);
     EXPECT_EQ(CaptureLayer(editor.Block(), document, scope.host, pixels),
               c.result);
-    EXPECT_EQ(DirectModuleScope::TakeMessage(), c.message);
+    EXPECT_EQ(scope.TakeMessage(), c.message);
     EXPECT_TRUE(document.layers.empty());
     EXPECT_EQ(editor.LiveBuffers(), 0);
     editor.Block().resampleService = service;

@@ -155,14 +155,21 @@ TEST(OraStack, WrittenStacksReadBackWithNamesThatNeedEscaping) {
       {"a & b <c> \"d\" 'e'", "data/layer0.png", 0, 0, 0, true, "svg:src-over"},
       {"tab\tnew\nline\r \xC3\xBC", "data/layer1.png", 0, 0, 127, false,
        "krita:subtract"},
-      {"bell\x07", "data/layer2.png", 0, 0, 255, true, "svg:plus"}};
+      {"bell\x07", "data/layer2.png", 0, 0, 255, true, "svg:plus"},
+      // An operation read from another archive, written back as it came
+      // (found by fuzz_orastack).
+      {"q", "data/layer3.png", 0, 0, 9, true, "sg:v\"&<"},
+      // Bytes that are no UTF-8 (found by fuzz_orastack: the parser read
+      // past the closing quote), then a sequence cut at the end.
+      {"a\xE2\x9D\x90\x8B\x8B\xED\xA0\x80z\xF0\x9F", "data/layer4.png", 0, 0, 9,
+       true, ""}};
   int changed = -1;
   const std::string xml = WriteStack(written, &changed);
-  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(changed, 2);
   OraStack read;
   std::string error;
   ASSERT_TRUE(ParseStack(xml, read, error)) << error << xml;
-  ASSERT_EQ(read.layers.size(), 3u);
+  ASSERT_EQ(read.layers.size(), 5u);
   EXPECT_EQ(read.width, 3);
   EXPECT_EQ(read.height, 2);
   for (size_t i = 0; i < 2; ++i) {
@@ -174,6 +181,10 @@ TEST(OraStack, WrittenStacksReadBackWithNamesThatNeedEscaping) {
     EXPECT_EQ(read.layers[i].compositeOp, written.layers[i].compositeOp);
   }
   EXPECT_EQ(read.layers[2].name, "bell\xEF\xBF\xBD");
+  EXPECT_EQ(read.layers[3].compositeOp, "sg:v\"&<");
+  EXPECT_EQ(read.layers[4].name,
+            "a\xE2\x9D\x90\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+            "\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(OraStack, CompositeOperationsMapBothWays) {

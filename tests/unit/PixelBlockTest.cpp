@@ -332,7 +332,7 @@ TEST_F(PixelBlockTest, LayerIsPlacedClippedToTheCanvasAndToTheRowsHeld) {
     void* canvas =
         ExpandLayerToCanvas(scope.host, layer, canvasWidth, canvasHeight);
     ASSERT_NE(canvas, nullptr) << p.what;
-    EXPECT_EQ(DirectModuleScope::TakeMessage(), "") << p.what;
+    EXPECT_EQ(scope.TakeMessage(), "") << p.what;
     EXPECT_EQ(editor.LiveBuffers(), 2)
         << p.what << ": expansion buffer released";
     EXPECT_EQ(Take(canvas, canvasWidth * canvasHeight * 4),
@@ -362,7 +362,7 @@ TEST_F(PixelBlockTest, HugeRectangleDoesNotOverflowTheExpansionLimit) {
     layer.height = c.height;
     void* canvas = ExpandLayerToCanvas(scope.host, layer, 4, 2);
     ASSERT_NE(canvas, nullptr) << c.what;
-    EXPECT_EQ(DirectModuleScope::TakeMessage(), "") << c.what;
+    EXPECT_EQ(scope.TakeMessage(), "") << c.what;
     const Bytes placed(static_cast<uint8_t*>(canvas),
                        static_cast<uint8_t*>(canvas) + pixels.size());
     EXPECT_EQ(placed, Bytes(pixels.size(), 0)) << c.what;
@@ -410,7 +410,7 @@ TEST_F(PixelBlockTest, LayerThatCannotBeExpandedArrivesTransparent) {
     layer.height = c.height;
     void* canvas = ExpandLayerToCanvas(scope.host, layer, 30, 12);
     ASSERT_NE(canvas, nullptr) << c.what;
-    EXPECT_EQ(DirectModuleScope::TakeMessage(), "") << c.what;
+    EXPECT_EQ(scope.TakeMessage(), "") << c.what;
     EXPECT_EQ(Take(canvas, 30 * 12 * 4), Bytes(30 * 12 * 4, 0)) << c.what;
   }
 }
@@ -441,8 +441,7 @@ TEST_F(PixelBlockTest, RefusedExpansionBufferFailsTheLayerAsARefusedCanvas) {
           << what;
       editor.RefuseBufferRequest(0);
       editor.ShrinkBufferRequest(0);
-      EXPECT_EQ(DirectModuleScope::TakeMessage(),
-                "not enough memory for layer data")
+      EXPECT_EQ(scope.TakeMessage(), "not enough memory for layer data")
           << what;
       EXPECT_EQ(editor.LiveBuffers(), 0) << what;
     }
@@ -485,8 +484,7 @@ TEST_F(PixelBlockTest, CanvasThatCannotBeHadRecordsTheMessage) {
     EXPECT_EQ(ExpandLayerToCanvas(scope.host, layer, c.width, c.height),
               nullptr)
         << c.what;
-    EXPECT_EQ(DirectModuleScope::TakeMessage(),
-              "not enough memory for layer data")
+    EXPECT_EQ(scope.TakeMessage(), "not enough memory for layer data")
         << c.what;
     EXPECT_EQ(editor.BufferRequests() - requests, c.requestsMade) << c.what;
     EXPECT_EQ(editor.LiveBuffers(), 0) << c.what;

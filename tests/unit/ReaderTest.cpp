@@ -375,7 +375,7 @@ TEST_F(ReaderTest, Cases) {
   for (const ReaderCase& c : Cases()) {
     const Result result = Read(c.file);
     EXPECT_EQ(result, c.result) << c.what;
-    EXPECT_EQ(DirectModuleScope::TakeMessage(), c.message) << c.what;
+    EXPECT_EQ(scope.TakeMessage(), c.message) << c.what;
     EXPECT_EQ(document.width, c.width) << c.what;
     EXPECT_EQ(document.height, c.height) << c.what;
     ASSERT_EQ(document.layers.size(), c.blocks.size()) << c.what;
@@ -435,7 +435,7 @@ TEST_F(ReaderTest, BuffersThatCannotBeHad) {
       editor.RefuseBufferRequest(c.refuse);
     }
     EXPECT_EQ(Read(file), OutOfMemory) << c.what;
-    EXPECT_EQ(DirectModuleScope::TakeMessage(), c.message) << c.what;
+    EXPECT_EQ(scope.TakeMessage(), c.message) << c.what;
     editor.RefuseBufferRequest(0);
     editor.ShrinkBufferRequest(0);
     DestroyDocument(document, scope.Suites());
@@ -450,14 +450,14 @@ TEST_F(ReaderTest, DescriptionLengthOutsideTheBufferRangeIsRefused) {
       Start().ChunkClaiming("INFO", 0x7FFFFFFF).Raw(TwoLayers).Build();
   const int64_t requests = editor.BufferRequests();
   EXPECT_EQ(Read(file), OutOfMemory);
-  EXPECT_EQ(DirectModuleScope::TakeMessage(), "not enough memory for xml data");
+  EXPECT_EQ(scope.TakeMessage(), "not enough memory for xml data");
   EXPECT_EQ(editor.BufferRequests(), requests);
 }
 
 TEST_F(ReaderTest, FileThatCannotBePositionedIsWriteFailed) {
   editor.Block().fileHandle = editor::EditorFile::Invalid();
   EXPECT_EQ(ReadDocument(scope.File(), document, scope.host), WriteFailed);
-  EXPECT_EQ(DirectModuleScope::TakeMessage(), "");
+  EXPECT_EQ(scope.TakeMessage(), "");
 }
 
 }  // namespace

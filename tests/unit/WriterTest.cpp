@@ -158,7 +158,7 @@ TEST_F(WriterTest, AFileThatCannotBeWrittenFails) {
   editor::EditorFile readOnly = editor::EditorFile::FromBytes(before);
   editor.Block().fileHandle = readOnly.Handle();
   EXPECT_EQ(WriteDocument(scope.File(), document), WriteFailed);
-  EXPECT_EQ(DirectModuleScope::TakeMessage(), "");  // the writer records none
+  EXPECT_EQ(scope.TakeMessage(), "");  // the writer records none
 }
 
 #ifndef _WIN32

@@ -1,6 +1,7 @@
 #include "tools/mirelle/Arguments.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <ostream>
 
 #include "tools/mirelle/BlendModes.h"
@@ -45,7 +46,7 @@ CLI::Validator DecimalNumber(long long low, long long high,
   return CLI::Validator(
       [low, high, meaning](std::string& text) -> std::string {
         const bool digits =
-            !text.empty() && text.size() <= 10 &&
+            !text.empty() && text.size() <= 18 &&
             text.find_first_not_of("0123456789") == std::string::npos &&
             (text == "0" || text[0] != '0');
         if (digits) {
@@ -84,11 +85,25 @@ CLI::Option* AddRepeatable(CLI::App* app, const std::string& name,
   return app->add_option(name, values, help)->allow_extra_args(false);
 }
 
-// --quiet on the tool and on each subcommand, before or after the others.
-void AddQuiet(CLI::App* app, bool& quiet) {
-  app->add_flag("--quiet,-q", quiet,
-                "Show no progress line (one is shown on a terminal for work "
-                "that takes more than a second)");
+// --quiet and --verbose on the tool and on each subcommand, before or after
+// the others.
+void AddQuiet(CLI::App* app, CommandLine& line) {
+  app->add_flag("--quiet,-q", line.quiet,
+                "Print nothing but errors (no progress, no \"wrote\" lines)");
+  app->add_flag("--verbose,-v", line.verbose,
+                "Print each step of the work on standard error as it "
+                "happens, with its time");
+}
+
+// Standard input can be read once: at most one "-" among the inputs.
+std::string CheckStandardInput(const CommandLine& line) {
+  std::vector<std::string> inputs = line.files;
+  inputs.insert(inputs.end(), line.inputs.begin(), line.inputs.end());
+  if (line.files.empty()) inputs.push_back(line.input);
+  if (std::count(inputs.begin(), inputs.end(), "-") > 1) {
+    return "- (standard input) can be read only once";
+  }
+  return "";
 }
 
 // --max-pixels on the subcommands that work on a canvas.
@@ -97,7 +112,8 @@ void AddMaxPixels(CLI::App* app, int64_t& maxPixels) {
                   "Refuse canvases of more pixels than this before any work "
                   "(default " +
                       std::to_string(DefaultMaxPixels) + ")")
-      ->check(CLI::PositiveNumber);
+      ->check(DecimalNumber(1, int64_t(1) << 62,
+                            "a pixel count (a decimal number from 1)"));
 }
 
 // Usage errors found after parsing; "" when there are none.
@@ -136,7 +152,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
                        "Print the version of the tool and the module");
   app.footer(Footer);
   app.failure_message(PrefixedFailure);
-  AddQuiet(&app, line.quiet);
+  AddQuiet(&app, line);
 
   CLI::App* info = app.add_subcommand(
       "info",
@@ -145,9 +161,13 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
       "visibility, opacity, blend mode, rectangle, compressed size) and the "
       "file's chunks. No pixel block is expanded: export and flatten "
       "expand them");
-  info->add_option("FILE", line.input, "The .mirl file")->required();
-  info->add_flag("--json", line.json, "Print one JSON object instead");
-  AddQuiet(info, line.quiet);
+  info->add_option("FILE", line.files,
+                   "The .mirl files (- for standard input), each reported in "
+                   "turn")
+      ->required();
+  info->add_flag("--json", line.json,
+                 "Print one JSON object per file, one per line (JSON Lines)");
+  AddQuiet(info, line);
 
   CLI::App* opener = app.add_subcommand(
       "open",
@@ -155,16 +175,24 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
       "(on Windows the MirelleFormat.dll next to the tool), and print what "
       "the editor received: canvas, mode, depth, planes, colour profile and "
       "one line per layer");
-  opener->add_option("FILE", line.input, "The .mirl file")->required();
+  opener
+      ->add_option("FILE", line.files,
+                   "The .mirl files (- for standard input), each opened in "
+                   "turn")
+      ->required();
+  opener->add_flag("--json", line.json,
+                   "Print one JSON object per file, one per line (JSON Lines)");
   AddMaxPixels(opener, line.maxPixels);
-  AddQuiet(opener, line.quiet);
+  AddQuiet(opener, line);
 
   CLI::App* exporter = app.add_subcommand(
       "export",
       "Write layers as 8-bit RGBA PNG files of the canvas size "
       "(the pixels the editor receives) into DIR, named "
       "INDEX-NAME.png with a file-safe form of the layer's name");
-  exporter->add_option("FILE", line.input, "The .mirl file")->required();
+  exporter
+      ->add_option("FILE", line.input, "The .mirl file (- for standard input)")
+      ->required();
   exporter->add_option("DIR", line.output, "Output folder (made if missing)")
       ->required();
   exporter
@@ -173,15 +201,22 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
       ->check(IndexNumber());
   exporter->add_flag("--force", line.force, "Replace existing files");
   AddMaxPixels(exporter, line.maxPixels);
-  AddQuiet(exporter, line.quiet);
+  AddQuiet(exporter, line);
 
   CLI::App* flatten = app.add_subcommand(
       "flatten", "Composite the visible layers of FILE into one RGBA PNG");
-  flatten->add_option("FILE", line.input, "The .mirl file")->required();
-  flatten->add_option("OUT", line.output, "The PNG file to write")->required();
-  flatten->add_flag("--force", line.force, "Replace an existing OUT");
+  flatten
+      ->add_option("FILE", line.input, "The .mirl file (- for standard input)")
+      ->required();
+  flatten
+      ->add_option("OUT", line.output,
+                   "The PNG file to write (- for standard output)")
+      ->required();
+  flatten->add_flag("--force", line.force,
+                    "Replace an existing OUT; write to standard output also "
+                    "when it is a terminal");
   AddMaxPixels(flatten, line.maxPixels);
-  AddQuiet(flatten, line.quiet);
+  AddQuiet(flatten, line);
   flatten->footer(FlattenFooter);
 
   CLI::App* pack = app.add_subcommand(
@@ -190,8 +225,11 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
       "sequence: one 8-bit RGBA layer per PNG, the first at the "
       "bottom, on a canvas as wide as the widest input and as tall as "
       "the tallest (smaller inputs at the top left)");
-  pack->add_option("OUT", line.output, "The .mirl file to write")->required();
-  pack->add_option("PNG", line.inputs, "Input PNG files, in layer order")
+  pack->add_option("OUT", line.output,
+                   "The .mirl file to write (- for standard output)")
+      ->required();
+  pack->add_option("PNG", line.inputs,
+                   "Input PNG files, in layer order (- for standard input)")
       ->required();
   AddRepeatable(pack, "--name", line.names,
                 "Layer name, one per input in order (default: the PNG's "
@@ -208,9 +246,11 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
                 "Index (from 0) of an input whose layer is hidden; "
                 "repeatable")
       ->check(IndexNumber());
-  pack->add_flag("--force", line.force, "Replace an existing OUT");
+  pack->add_flag("--force", line.force,
+                 "Replace an existing OUT; write to standard output also "
+                 "when it is a terminal");
   AddMaxPixels(pack, line.maxPixels);
-  AddQuiet(pack, line.quiet);
+  AddQuiet(pack, line);
 
   CLI::App* demo = app.add_subcommand(
       "demo",
@@ -219,7 +259,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
       "the editor received, compared with what was saved");
   demo->add_option("OUT", line.output, "The .mirl file to write (replaced)")
       ->required();
-  AddQuiet(demo, line.quiet);
+  AddQuiet(demo, line);
 
   CLI::App* convert = app.add_subcommand(
       "convert",
@@ -233,7 +273,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
   convert->add_option("OUT", line.output, "The .ora or .mirl file to write")
       ->required();
   convert->add_flag("--force", line.force, "Replace an existing OUT");
-  AddQuiet(convert, line.quiet);
+  AddMaxPixels(convert, line.maxPixels);
+  AddQuiet(convert, line);
   convert->footer(ConvertFooter);
 
   CLI::App* thumbnail = app.add_subcommand(
@@ -244,10 +285,12 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
   thumbnail->add_option("OUT", line.output, "The PNG file to write")
       ->required();
   thumbnail->add_option("--size", line.size, "The longest side at most")
-      ->check(CLI::Range(1, 4096))
+      ->check(
+          DecimalNumber(1, 4096, "a size (a decimal number from 1 to 4096)"))
       ->capture_default_str();
   thumbnail->add_flag("--force", line.force, "Replace an existing OUT");
-  AddQuiet(thumbnail, line.quiet);
+  AddMaxPixels(thumbnail, line.maxPixels);
+  AddQuiet(thumbnail, line);
 
   try {
     // CLI11 consumes a vector from its back.
@@ -268,14 +311,16 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
   if (convert->parsed()) line.subcommand = Subcommand::Convert;
   if (thumbnail->parsed()) line.subcommand = Subcommand::Thumbnail;
 
-  if (line.subcommand == Subcommand::Pack) {
-    const std::string problem = CheckPack(line);
-    if (!problem.empty()) {
-      err << "mirelle: " << problem
-          << "\nRun with --help for more information.\n";
-      parsed.exitCode = ExitUsage;
-      return parsed;
-    }
+  if (!line.files.empty()) line.input = line.files.front();
+  std::string problem = CheckStandardInput(line);
+  if (problem.empty() && line.subcommand == Subcommand::Pack) {
+    problem = CheckPack(line);
+  }
+  if (!problem.empty()) {
+    err << "mirelle: " << problem
+        << "\nRun with --help for more information.\n";
+    parsed.exitCode = ExitUsage;
+    return parsed;
   }
   parsed.proceed = true;
   return parsed;

@@ -24,10 +24,12 @@ enum class Subcommand {
 
 struct CommandLine {
   Subcommand subcommand = Subcommand::None;
-  std::string input;                // info, open, export, flatten: the file
+  std::string input;                // export, flatten: the file; info, open:
+                                    // the first of `files`
+  std::vector<std::string> files;   // info, open: every file, in order
   std::string output;               // export: DIR; flatten, pack, demo: file
   std::vector<std::string> inputs;  // pack: the PNG files
-  bool json = false;                // info
+  bool json = false;                // info, open: JSON Lines
   bool force = false;               // export, flatten, pack: replace outputs
   int layer = -1;                   // export: only this layer (-1 = all)
   // pack: one per input, in input order; missing ones take defaults.
@@ -36,7 +38,8 @@ struct CommandLine {
   std::vector<std::string> blends;
   std::vector<int> hidden;  // indexes of the inputs that become hidden
   int size = 256;           // thumbnail: the longest side at most
-  bool quiet = false;       // no progress line
+  bool quiet = false;       // nothing but errors
+  bool verbose = false;     // every progress step as a line, with timings
   // open, export, flatten, pack: larger canvases are refused before work.
   int64_t maxPixels = DefaultMaxPixels;
   // Set by main(), not by the arguments: standard error is a terminal, so

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 namespace mirelle::tool {
 
-int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
+int RunExport(const CommandLine& line, std::ostream& /*out*/,
+              std::ostream& err) {
   std::string unreadable;
   if (InputKindOf(line.input, unreadable) == InputKind::Unreadable) {
     err << "mirelle: cannot read " << ShownPath(line.input) << ": "
@@ -76,7 +77,7 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   // Each layer is written as it arrives, from the module's canvas itself.
   ModuleSession session;
   editor::OpenedImage image;
-  Progress progress(err, line.errorIsTerminal && !line.quiet);
+  Progress progress(err, line);
   int status = ExitSuccess;
   editor::OpenStream stream;
   stream.wantPixels = [&](int32_t index, const editor::OpenedLayer&) {
@@ -96,8 +97,9 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
                WriteStatus::Written) {
       err << "mirelle: " << error << "\n";
     } else {
-      out << "wrote " << ShownPath(target) << " (" << image.width << " x "
-          << image.height << ")\n";
+      if (!line.quiet)
+        err << "wrote " << ShownPath(target) << " (" << image.width << " x "
+            << image.height << ")\n";
       return true;
     }
     status = ExitCannotWrite;
@@ -115,8 +117,9 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return opened;
   }
   if (status != ExitSuccess) return status;
-  if (count == 0)
-    out << ShownPath(line.input) << " has no layers; nothing written\n";
+  if (count == 0 && !line.quiet) {
+    err << ShownPath(line.input) << " has no layers; nothing written\n";
+  }
   return ExitSuccess;
 }
 

@@ -22,7 +22,7 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   ModuleSession session;
   editor::OpenedImage image;
-  Progress progress(err, line.errorIsTerminal && !line.quiet);
+  Progress progress(err, line);
   // Each layer is composited as it arrives, so that only the module's canvas
   // of it is held besides the one being built.
   std::unique_ptr<FlattenCanvas> canvas;
@@ -36,7 +36,7 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
   stream.wantPixels = [&](int32_t index, const editor::OpenedLayer& layer) {
     if (layer.visible && !BlendModeFromKey(layer.blendKey, session.Keys())) {
       progress.Clear();
-      out << "layer " << index << ": "
+      err << "mirelle: layer " << index << ": "
           << BlendText(layer.blendKey, session.Keys()) << "\n";
     }
     return layer.visible && layer.opacity != 0;
@@ -76,16 +76,17 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
       },
       PixelOrder::Rgba, png, error, PngCompression::Fast);
   canvas.reset();
-  if (!encoded || WriteFileAtomically(line.output, png, line.force, error) !=
-                      WriteStatus::Written) {
+  if (!encoded || WriteFileAtomically(line.output, png, line.force, error,
+                                      &out) != WriteStatus::Written) {
     progress.Clear();
     err << "mirelle: " << error << "\n";
     return ExitCannotWrite;
   }
   progress.Clear();
-  out << "wrote " << ShownPath(line.output) << " (" << image.width << " x "
-      << image.height << ", " << visible << " of " << image.layers.size()
-      << " layers visible)\n";
+  if (!line.quiet)
+    err << "wrote " << ShownOutput(line.output) << " (" << image.width << " x "
+        << image.height << ", " << visible << " of " << image.layers.size()
+        << " layers visible)\n";
   return ExitSuccess;
 }
 

@@ -13,6 +13,8 @@
 #include "tools/mirelle/StandardOutput.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -41,7 +43,8 @@ int Run(int argc, char** argv, std::ostream& out) {
 int main(int argc, char** argv) {
   using namespace mirelle::tool;
 #ifdef _WIN32
-  SetConsoleOutputCP(CP_UTF8);  // layer names are printed as UTF-8
+  SetConsoleOutputCP(CP_UTF8);          // layer names are printed as UTF-8
+  _setmode(_fileno(stdin), _O_BINARY);  // "-" reads files byte for byte
 #endif
   StandardOutputBuffer buffer;
   std::ostream out(&buffer);
@@ -49,7 +52,8 @@ int main(int argc, char** argv) {
   // A report that did not reach its reader is a failed output.
   out.flush();
   const std::string failure = buffer.Finish();
-  if (!failure.empty()) {
+  // (A command that wrote its output there has said so already.)
+  if (!failure.empty() && status != ExitCannotWrite) {
     std::cerr << "mirelle: cannot write standard output: " << failure << "\n";
     status = std::max(status, int(ExitCannotWrite));
   }

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <memory>
 #include <ostream>
 
 #include "tools/mirelle/Composite.h"
@@ -23,48 +25,96 @@ std::vector<uint8_t> TextBytes(const std::string& text) {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-// The archive's entries in the order OpenRaster asks for: mimetype first
-// (stored), stack.xml, the layers, the thumbnail and the merged image.
-// Each layer's pixels are released once its PNG is in the archive. PNG data
-// is deflated already, so PNG entries are stored rather than compressed
-// twice.
-bool BuildArchive(std::vector<uint8_t>& archive, const OraStack& stack,
-                  editor::OpenedImage& image,
-                  const std::vector<uint8_t>& merged, Progress& progress,
-                  int& changedNames, std::string& error) {
-  ZipWriter zip;
-  if (!zip.Add("mimetype", TextBytes(MimeType), true, error) ||
-      !zip.Add("stack.xml", TextBytes(WriteStack(stack, &changedNames)), false,
-               error)) {
-    return false;
+std::string LayerEntry(size_t index) {
+  return "data/layer" + std::to_string(index) + ".png";
+}
+
+// The archive as the layers arrive through the open sequence, in the order
+// OpenRaster asks for: mimetype first (stored), each layer's PNG as it comes
+// (composited into the flattened image at once, so that only the layer in
+// hand is held besides it), then stack.xml, the thumbnail and the merged
+// image. PNG data is deflated already, so PNG entries are stored rather than
+// compressed twice.
+class ArchiveBuilder {
+ public:
+  explicit ArchiveBuilder(const BlendKeys& keys) : m_keys(keys) {}
+
+  bool Start(int32_t width, int32_t height) {
+    m_canvas = std::make_unique<FlattenCanvas>(width, height);
+    return m_zip.Add("mimetype", TextBytes(MimeType), true, m_error);
   }
-  std::vector<uint8_t> png;
-  for (size_t i = 0; i < image.layers.size(); ++i) {
-    progress.Update("writing layers", int64_t(i), int64_t(image.layers.size()));
-    editor::OpenedLayer& layer = image.layers[i];
-    if (!EncodePng(image.width, image.height, layer.pixels.data(),
-                   PixelOrder::Argb, png, error) ||
-        !zip.Add(stack.layers[i].source, png, true, error)) {
+
+  bool AddLayer(int32_t index, const editor::OpenedLayer& layer,
+                const uint8_t* argb) {
+    const BlendMode mode =
+        BlendModeFromKey(layer.blendKey, m_keys).value_or(BlendMode::Normal);
+    m_canvas->Composite({argb, layer.visible, layer.opacity, mode});
+    std::vector<uint8_t> png;
+    if (!EncodePng(m_canvas->Width(), m_canvas->Height(), argb,
+                   PixelOrder::Argb, png, m_error) ||
+        !m_zip.Add(LayerEntry(size_t(index)), png, true, m_error)) {
       return false;
     }
-    png.clear();
-    layer.pixels = {};
+    m_withPixels.resize(std::max(m_withPixels.size(), size_t(index) + 1));
+    m_withPixels[size_t(index)] = true;
+    return true;
   }
-  const RgbaImage thumbnail =
-      ScaleToFit(merged, image.width, image.height, ThumbnailSide);
-  if (!EncodePng(thumbnail.width, thumbnail.height, thumbnail.rgba.data(),
-                 PixelOrder::Rgba, png, error) ||
-      !zip.Add("Thumbnails/thumbnail.png", png, true, error)) {
-    return false;
+
+  // After the sequence: a transparent PNG for a layer that came without
+  // pixels, stack.xml from the layers' properties, the previews.
+  bool Finish(const std::vector<editor::OpenedLayer>& layers,
+              const OraStack& stack, int& changedNames,
+              std::vector<uint8_t>& archive) {
+    const int32_t width = m_canvas->Width();
+    const int32_t height = m_canvas->Height();
+    std::vector<uint8_t> png;
+    for (size_t i = 0; i < layers.size(); ++i) {
+      if (i < m_withPixels.size() && m_withPixels[i]) continue;
+      const std::vector<uint8_t> clear(size_t(width) * 4, 0);
+      if (!EncodePngRows(
+              width, height, [&](int32_t, uint8_t*) { return clear.data(); },
+              PixelOrder::Rgba, png, m_error) ||
+          !m_zip.Add(LayerEntry(i), png, true, m_error)) {
+        return false;
+      }
+    }
+    if (!m_zip.Add("stack.xml", TextBytes(WriteStack(stack, &changedNames)),
+                   false, m_error)) {
+      return false;
+    }
+    const RgbaImage thumbnail = ScaleToFit(
+        width, height,
+        [&](int32_t y, uint8_t* row) { m_canvas->RowRgba(y, row); },
+        ThumbnailSide);
+    if (!EncodePng(thumbnail.width, thumbnail.height, thumbnail.rgba.data(),
+                   PixelOrder::Rgba, png, m_error) ||
+        !m_zip.Add("Thumbnails/thumbnail.png", png, true, m_error)) {
+      return false;
+    }
+    // Written as flatten writes it, rows rounded as libpng takes them.
+    if (!EncodePngRows(
+            width, height,
+            [&](int32_t y, uint8_t* row) {
+              m_canvas->RowRgba(y, row);
+              return row;
+            },
+            PixelOrder::Rgba, png, m_error, PngCompression::Fast) ||
+        !m_zip.Add("mergedimage.png", png, true, m_error)) {
+      return false;
+    }
+    m_canvas.reset();
+    return m_zip.Finish(archive, m_error);
   }
-  png.clear();
-  if (!EncodePng(image.width, image.height, merged.data(), PixelOrder::Rgba,
-                 png, error, PngCompression::Fast) ||
-      !zip.Add("mergedimage.png", png, true, error)) {
-    return false;
-  }
-  return zip.Finish(archive, error);
-}
+
+  const std::string& Error() const { return m_error; }
+
+ private:
+  const BlendKeys& m_keys;
+  ZipWriter m_zip;
+  std::unique_ptr<FlattenCanvas> m_canvas;
+  std::vector<bool> m_withPixels;
+  std::string m_error;
+};
 
 }  // namespace
 
@@ -78,12 +128,29 @@ int ConvertMirlToOra(const CommandLine& line, std::ostream& out,
   ModuleSession session;
   editor::OpenedImage image;
   Progress progress(err, line.errorIsTerminal && !line.quiet);
-  if (const int status =
-          OpenDocument(session, line.input, image, err, &progress)) {
+  ArchiveBuilder builder(session.Keys());
+  bool archiveFailed = false;
+  editor::OpenStream stream;
+  stream.started = [&](const editor::OpenedImage& described, int32_t) {
+    archiveFailed = !builder.Start(described.width, described.height);
+    return !archiveFailed;
+  };
+  stream.pixels = [&](int32_t index, const editor::OpenedLayer& layer,
+                      const uint8_t* argb) {
+    archiveFailed = !builder.AddLayer(index, layer, argb);
+    return !archiveFailed;
+  };
+  const CanvasLimits limits{line.maxPixels, true};
+  if (const int status = StreamDocument(session, line.input, limits, stream,
+                                        image, err, &progress, "converting")) {
     return status;
   }
+  progress.Clear();
+  if (archiveFailed) {
+    err << "mirelle: " << line.output << ": " << builder.Error() << "\n";
+    return ExitCannotWrite;
+  }
   if (image.width <= 0 || image.height <= 0) {
-    progress.Clear();
     err << "mirelle: " << line.input << ": the canvas is empty (" << image.width
         << " x " << image.height << ")\n";
     return ExitRefused;
@@ -92,37 +159,25 @@ int ConvertMirlToOra(const CommandLine& line, std::ostream& out,
   OraStack stack;
   stack.width = image.width;
   stack.height = image.height;
-  std::vector<CompositeLayer> composite;
   for (size_t i = 0; i < image.layers.size(); ++i) {
     const editor::OpenedLayer& layer = image.layers[i];
     const auto mode = BlendModeFromKey(layer.blendKey, session.Keys());
     if (!mode) {
-      progress.Clear();
       err << "mirelle: warning: layer " << i << " \"" << layer.name
           << "\": blend key " << KeyText(layer.blendKey)
           << " is none of the nine modes; written as normal (svg:src-over)\n";
     }
-    const BlendMode written = mode.value_or(BlendMode::Normal);
-    stack.layers.push_back(
-        {layer.name, "data/layer" + std::to_string(i) + ".png", 0, 0,
-         layer.opacity, layer.visible, CompositeOpName(written)});
-    composite.push_back(
-        {layer.pixels.data(), layer.visible, layer.opacity, written});
+    stack.layers.push_back({layer.name, LayerEntry(i), 0, 0, layer.opacity,
+                            layer.visible,
+                            CompositeOpName(mode.value_or(BlendMode::Normal))});
   }
-  const std::vector<uint8_t> merged =
-      FlattenLayers(image.width, image.height, composite);
-  composite.clear();
-
   std::vector<uint8_t> archive;
   std::string error;
   int changedNames = 0;
-  if (!BuildArchive(archive, stack, image, merged, progress, changedNames,
-                    error)) {
-    progress.Clear();
-    err << "mirelle: " << line.output << ": " << error << "\n";
+  if (!builder.Finish(image.layers, stack, changedNames, archive)) {
+    err << "mirelle: " << line.output << ": " << builder.Error() << "\n";
     return ExitCannotWrite;
   }
-  progress.Clear();
   if (WriteFileAtomically(line.output, archive, line.force, error) !=
       WriteStatus::Written) {
     err << "mirelle: " << error << "\n";
@@ -130,8 +185,8 @@ int ConvertMirlToOra(const CommandLine& line, std::ostream& out,
   }
   if (changedNames > 0) {
     err << "mirelle: warning: " << changedNames
-        << " layer names hold control characters, which XML cannot carry; "
-           "they were written as U+FFFD\n";
+        << " layer names hold characters that XML cannot carry; they were "
+           "written as U+FFFD\n";
   }
   out << "wrote " << line.output << " (" << image.width << " x " << image.height
       << ", " << stack.layers.size() << " layers)\n";

@@ -17,6 +17,8 @@ constexpr int64_t MaxStackXmlBytes = int64_t(4) << 20;
 constexpr int64_t MaxDeflateRatio = 1032;
 // Nesting of elements in stack.xml, checked before the XML parser runs.
 constexpr int MaxStackDepth = 32;
+// Of an entry's name; layer names are bounded by stack.xml's size alone, so
+// that any name the module stores comes back.
 constexpr int MaxNameBytes = 1024;
 
 }  // namespace mirelle::tool::ora

@@ -154,11 +154,6 @@ class StackReader {
     }
     OraLayer layer;
     layer.name = Attribute(element, "name");
-    if (layer.name.size() > size_t(ora::MaxNameBytes)) {
-      m_error = "stack.xml: a layer's name is longer than " +
-                std::to_string(ora::MaxNameBytes) + " bytes";
-      return false;
-    }
     layer.source = Attribute(element, "src");
     if (layer.source.empty()) {
       m_error = "stack.xml: " + Describe(element) + " has no src";
@@ -186,9 +181,42 @@ class StackReader {
   std::vector<OraLayer> m_layers;
 };
 
-// Characters that XML 1.0 cannot carry as they are.
+// The length of the well-formed UTF-8 sequence at `at`, 0 when there is
+// none (a stray continuation byte, an overlong form, a surrogate, a cut
+// sequence).
+size_t Utf8SequenceLength(const std::string& text, size_t at) {
+  const auto byte = [&](size_t i) {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+  };
+  const unsigned lead = byte(at);
+  size_t length = 0;
+  unsigned low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (size_t k = 2; k < length; ++k) {
+    if (byte(at + k) < 0x80 || byte(at + k) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// Characters that XML 1.0 cannot carry as they are. Control characters and
+// bytes that are no UTF-8 become U+FFFD (an XML parser may read past a
+// closing quote after a broken sequence) and set `changed`.
 void AppendEscaped(std::string& out, const std::string& text, bool& changed) {
-  for (const char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     switch (c) {
       case '&':
         out += "&amp;";
@@ -216,8 +244,14 @@ void AppendEscaped(std::string& out, const std::string& text, bool& changed) {
         if (static_cast<unsigned char>(c) < 0x20) {
           out += "\xEF\xBF\xBD";
           changed = true;
-        } else {
+        } else if (static_cast<unsigned char>(c) < 0x80) {
           out += c;
+        } else if (const size_t length = Utf8SequenceLength(text, i)) {
+          out.append(text, i, length);
+          i += length - 1;
+        } else {
+          out += "\xEF\xBF\xBD";
+          changed = true;
         }
     }
   }
@@ -342,8 +376,11 @@ std::string WriteStack(const OraStack& stack, int* changedNames) {
     xml += "\" x=\"" + std::to_string(layer->x) + "\" y=\"" +
            std::to_string(layer->y) + "\" opacity=\"" +
            OpacityText(layer->opacity) + "\" visibility=\"" +
-           (layer->visible ? "visible" : "hidden") + "\" composite-op=\"" +
-           layer->compositeOp + "\"/>\n";
+           (layer->visible ? "visible" : "hidden") + "\" composite-op=\"";
+    // Escaped too: an operation read from another archive is written back
+    // as it came.
+    AppendEscaped(xml, layer->compositeOp, nameChanged);
+    xml += "\"/>\n";
     changed += nameChanged ? 1 : 0;
   }
   xml += " </stack>\n</image>\n";

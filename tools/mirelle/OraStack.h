@@ -34,7 +34,8 @@ struct OraStack {
 bool ParseStack(const std::string& xml, OraStack& stack, std::string& error);
 
 // stack.xml for `stack`'s layers. Layer names with characters XML cannot
-// hold (control characters) get U+FFFD for them; `changedNames` counts them.
+// hold (control characters, bytes that are no UTF-8) get U+FFFD for them;
+// `changedNames` counts them.
 std::string WriteStack(const OraStack& stack, int* changedNames = nullptr);
 
 // The opacity attribute for 0-255: the shortest six-decimal value at or

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "document/FileFormat.h"
+#include "tools/mirelle/CanvasLimits.h"
 #include "tools/mirelle/ExitCodes.h"
 #include "tools/mirelle/OraArchive.h"
 #include "tools/mirelle/OraBlendModes.h"
@@ -30,6 +31,12 @@ int ConvertOraToMirl(const CommandLine& line, std::ostream& out,
   std::string error;
   if (!ReadOraArchive(line.input, zip, stack, error)) {
     err << "mirelle: " << line.input << ": " << error << "\n";
+    return ExitRefused;
+  }
+  if (const std::string refusal =
+          CanvasLimitRefusal(stack.width, stack.height, line.maxPixels);
+      !refusal.empty()) {
+    err << "mirelle: " << line.input << ": " << refusal << "\n";
     return ExitRefused;
   }
   for (const std::string& warning : stack.warnings) {

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ class OutputFile {
 
   // Checks the target and makes the temporary file; `error` says why not.
   WriteStatus Open(const std::string& path, bool overwrite, std::string& error);
+  // An output for `out` (standard output): the bytes gather in an unnamed
+  // temporary file and go to `out` only when Place is called, so that a
+  // failure sends nothing.
+  WriteStatus OpenForStream(std::ostream& out, std::string& error);
   // The temporary file, for the module's writer.
   EditorHandle Handle() const;
   bool Write(const void* data, size_t size, std::string& error);
@@ -48,7 +53,11 @@ class OutputFile {
   void Discard();
 
  private:
-  std::string m_path;    // as the user named it, for messages
+  WriteStatus PlaceInStream(std::string& error);
+  bool Rewind(std::string& error);
+  long ReadSome(char* data, size_t size, std::string& error);
+  std::string m_path;  // as the user named it, for messages
+  std::ostream* m_stream = nullptr;
   std::string m_folder;  // the folder of the file that is written
   std::string m_name;    // its name in that folder
   bool m_overwrite = false;
@@ -66,10 +75,17 @@ class OutputFile {
 WriteStatus CheckOutputTarget(const std::string& path, bool overwrite,
                               std::string& error);
 
-// Writes `bytes` to `path` through an OutputFile.
+// Writes `bytes` to `path` through an OutputFile; "-" is `standardOutput`
+// when one is given.
 WriteStatus WriteFileAtomically(const std::string& path,
                                 const std::vector<uint8_t>& bytes,
-                                bool overwrite, std::string& error);
+                                bool overwrite, std::string& error,
+                                std::ostream* standardOutput = nullptr);
+
+// The argument that names standard output.
+inline constexpr const char* StandardOutputName = "-";
+// "standard output" for "-", else the path as text output shows it.
+std::string ShownOutput(const std::string& path);
 
 // "cannot write PATH: REASON", "PATH exists (use --force to replace it)".
 std::string CannotWrite(const std::string& path, const std::string& reason);

@@ -133,6 +133,7 @@ WriteStatus ResolveTarget(const std::string& path, bool overwrite,
 
 WriteStatus CheckOutputTarget(const std::string& path, bool overwrite,
                               std::string& error) {
+  if (path == StandardOutputName) return WriteStatus::Written;
   fs::path target;
   return ResolveTarget(path, overwrite, target, error);
 }
@@ -212,7 +213,43 @@ std::string OutputFile::WhyUnwritable(int64_t bytes) {
   return "";
 }
 
+WriteStatus OutputFile::OpenForStream(std::ostream& out, std::string& error) {
+  Discard();
+  m_path = StandardOutputName;
+  m_stream = &out;
+  const char* folder = std::getenv("TMPDIR");
+  const std::string temporary = folder != nullptr && *folder ? folder : "/tmp";
+  m_fd = open(temporary.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (m_fd < 0) {
+    std::string name = temporary + "/.mirelle-XXXXXX";
+    m_fd = mkostemp(name.data(), O_CLOEXEC);
+    if (m_fd >= 0) unlink(name.c_str());
+  }
+  if (m_fd < 0) {
+    error =
+        "cannot make a temporary file in " + temporary + ": " + Reason(errno);
+    return WriteStatus::Failed;
+  }
+  return WriteStatus::Written;
+}
+
+bool OutputFile::Rewind(std::string& error) {
+  if (lseek(m_fd, 0, SEEK_SET) == 0) return true;
+  error = "cannot read back the output: " + Reason(errno);
+  return false;
+}
+
+long OutputFile::ReadSome(char* data, size_t size, std::string& error) {
+  for (;;) {
+    const ssize_t got = read(m_fd, data, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = "cannot read back the output: " + Reason(errno);
+    return long(got);
+  }
+}
+
 WriteStatus OutputFile::Place(std::string& error) {
+  if (m_stream != nullptr) return PlaceInStream(error);
   WriteStatus status = WriteStatus::Written;
   int failure = 0;
   if (m_overwrite) {
@@ -259,6 +296,7 @@ WriteStatus OutputFile::Place(std::string& error) {
 }
 
 void OutputFile::Discard() {
+  m_stream = nullptr;
   if (m_fd >= 0) close(m_fd);
   m_fd = -1;
   if (!m_temporaryName.empty() && m_folderFd >= 0) {

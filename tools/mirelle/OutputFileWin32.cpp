@@ -44,6 +44,7 @@ std::string RandomTemporaryName() {
 
 WriteStatus CheckOutputTarget(const std::string& path, bool overwrite,
                               std::string& error) {
+  if (path == StandardOutputName) return WriteStatus::Written;
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return WriteStatus::Written;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -125,7 +126,48 @@ std::string OutputFile::WhyUnwritable(int64_t bytes) {
   return "";
 }
 
+WriteStatus OutputFile::OpenForStream(std::ostream& out, std::string& error) {
+  Discard();
+  m_path = StandardOutputName;
+  m_stream = &out;
+  char folder[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, folder);
+  DWORD failure = ERROR_FILE_EXISTS;
+  m_handle = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && m_handle == INVALID_HANDLE_VALUE &&
+                        failure == ERROR_FILE_EXISTS;
+       ++attempt) {
+    const std::string name = std::string(folder) + RandomTemporaryName();
+    m_handle = CreateFileA(
+        name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (m_handle == INVALID_HANDLE_VALUE) failure = GetLastError();
+  }
+  if (m_handle == INVALID_HANDLE_VALUE) {
+    m_handle = nullptr;
+    error = "cannot make a temporary file: " + Reason(failure);
+    return WriteStatus::Failed;
+  }
+  return WriteStatus::Written;
+}
+
+bool OutputFile::Rewind(std::string& error) {
+  if (SetFilePointer(m_handle, 0, nullptr, FILE_BEGIN) == 0) return true;
+  error = "cannot read back the output: " + Reason(GetLastError());
+  return false;
+}
+
+long OutputFile::ReadSome(char* data, size_t size, std::string& error) {
+  DWORD got = 0;
+  if (!ReadFile(m_handle, data, DWORD(size), &got, nullptr)) {
+    error = "cannot read back the output: " + Reason(GetLastError());
+    return -1;
+  }
+  return long(got);
+}
+
 WriteStatus OutputFile::Place(std::string& error) {
+  if (m_stream != nullptr) return PlaceInStream(error);
   const std::string temporary = (fs::path(m_folder) / m_temporaryName).string();
   const std::string target = (fs::path(m_folder) / m_name).string();
   if (m_handle != nullptr) CloseHandle(m_handle);
@@ -147,6 +189,7 @@ WriteStatus OutputFile::Place(std::string& error) {
 }
 
 void OutputFile::Discard() {
+  m_stream = nullptr;
   if (m_handle != nullptr) CloseHandle(m_handle);
   m_handle = nullptr;
   if (!m_temporaryName.empty()) {

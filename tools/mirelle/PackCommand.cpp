@@ -24,7 +24,7 @@ int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err) {
   std::vector<PackInput> inputs;
   // The save sequence gives no sign between its layers: the line counts
   // the inputs read.
-  Progress progress(err, line.errorIsTerminal && !line.quiet);
+  Progress progress(err, line);
   for (size_t i = 0; i < line.inputs.size(); ++i) {
     progress.Update("reading", int64_t(i), int64_t(line.inputs.size()));
     const std::string& path = line.inputs[i];
@@ -42,8 +42,8 @@ int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err) {
           << "\n";
       return ExitRefused;
     }
-    input.name =
-        i < line.names.size() ? line.names[i] : LayerNameFromPath(path);
+    input.name = i < line.names.size() ? line.names[i]
+                                       : LayerNameFromPath(ArgumentName(path));
     if (i < line.opacities.size()) input.opacity = uint8_t(line.opacities[i]);
     if (i < line.blends.size()) {
       input.mode =
@@ -54,24 +54,29 @@ int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err) {
     inputs.push_back(std::move(input));
   }
   progress.Clear();
+  progress.StepDone("reading");
 
   ModuleSession session;
   const editor::SaveImage document = BuildPackImage(inputs, session.Keys());
   const std::string refusal =
       CanvasLimitRefusal(document.width, document.height, line.maxPixels);
   if (!refusal.empty()) {
-    err << "mirelle: " << line.output << ": " << refusal << "\n";
+    err << "mirelle: " << ShownOutput(line.output) << ": " << refusal << "\n";
     return ExitRefused;
   }
   editor::SaveOutcome outcome;
-  if (const int status = SaveDocument(session, document, line.output,
-                                      line.force, outcome, err)) {
+  if (const int status =
+          SaveDocument(session, document, line.output, line.force, outcome, err,
+                       {}, &out, &progress)) {
     return status;
   }
-  out << "wrote " << ShownPath(line.output) << " (" << document.width << " x "
-      << document.height << ", " << document.layers.size() << " layers)\n";
-  if (std::max(document.width, document.height) > format::MaxStoredSide) {
-    out << "  the module stores layers at most " << format::MaxStoredSide
+  if (!line.quiet)
+    err << "wrote " << ShownOutput(line.output) << " (" << document.width
+        << " x " << document.height << ", " << document.layers.size()
+        << " layers)\n";
+  if (std::max(document.width, document.height) > format::MaxStoredSide &&
+      !line.quiet) {
+    err << "  the module stores layers at most " << format::MaxStoredSide
         << " pixels on a side, so the file holds them scaled down\n";
   }
   return ExitSuccess;

@@ -37,12 +37,44 @@ Progress::Progress(std::ostream& err, bool enabled, Clock clock)
       clock_(std::move(clock)),
       start_(enabled_ ? clock_() : 0.0) {}
 
+Progress::Progress(std::ostream& err, const CommandLine& line)
+    : Progress(err, line.errorIsTerminal && !line.quiet) {
+  SetVerbose(line.verbose && !line.quiet);
+}
+
 Progress::~Progress() { Clear(); }
 
+void Progress::SetVerbose(bool verbose) {
+  verbose_ = verbose;
+  if (verbose_) start_ = stepStart_ = clock_();
+}
+
 void Progress::Update(const std::string& step, int64_t done, int64_t total) {
+  Show("mirelle: " + step + ": " + std::to_string(done) + " of " +
+       std::to_string(total) + " layers done");
+}
+
+void Progress::Working(const std::string& step, int64_t number, int64_t total) {
+  Show("mirelle: " + step + ": " + std::to_string(number) + " of " +
+       std::to_string(total) + " layers");
+}
+
+void Progress::StepDone(const std::string& step) {
+  if (!verbose_) return;
+  const double now = clock_();
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f", now - stepStart_);
+  stepStart_ = now;
+  err_ << "mirelle: " << step << " took " << seconds << " s\n";
+}
+
+void Progress::Show(const std::string& line) {
+  if (verbose_) {
+    if (line != shown_) err_ << line << "\n";
+    shown_ = line;
+    return;
+  }
   if (!enabled_ || clock_() - start_ <= DelaySeconds) return;
-  const std::string line = "mirelle: " + step + ": " + std::to_string(done) +
-                           " of " + std::to_string(total) + " layers done";
   if (line == shown_) return;
   // Back to the start of the line; blanks cover a longer earlier line.
   err_ << '\r' << line;

@@ -34,6 +34,7 @@ FileReport ReportFromOpenedImage(const std::string& path, int64_t fileBytes,
                                  const editor::OpenedImage& image,
                                  const BlendKeys& keys) {
   FileReport report;
+  report.fromOpenSequence = true;
   report.path = path;
   report.fileBytes = fileBytes;
   report.result = image.result;

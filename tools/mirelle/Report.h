@@ -45,7 +45,14 @@ struct ImageFormat {
   size_t profileBytes = 0;
 };
 
+// What the editor still held after the open sequence (open only).
+struct HeldAfterOpen {
+  int64_t buffers = 0;
+  int64_t handles = 0;
+};
+
 struct FileReport {
+  bool fromOpenSequence = false;  // open's report, not info's
   std::string path;
   int64_t fileBytes = 0;
   int16_t result = 0;  // 0: the module takes the file
@@ -54,6 +61,7 @@ struct FileReport {
   int32_t width = 0;
   int32_t height = 0;
   std::optional<ImageFormat> format;  // from the open sequence only
+  std::optional<HeldAfterOpen> held;  // from the open sequence only
   std::vector<ReportLayer> layers;
   ChunkListing chunks;
   BlendKeys keys;
@@ -79,8 +87,12 @@ std::string RefusalText(int16_t result, int16_t selector,
 std::string BlendText(uint32_t key, const BlendKeys& keys);
 
 void PrintReport(const FileReport& report, std::ostream& out);
+// The version of the JSON reports' layout (docs/JSON.md): raised when a key
+// changes its meaning or goes away.
+constexpr int ReportSchemaVersion = 1;
+
 nlohmann::ordered_json ReportJson(const FileReport& report);
-// ReportJson's text (two spaces of indentation, invalid UTF-8 replaced) and
+// ReportJson's text on one line (JSON Lines; invalid UTF-8 replaced) and
 // a line feed, with the chunks written as they are formatted, so that a file
 // of millions of chunks costs no tree of them. `report` is unchanged when
 // this returns (its chunks are set aside meanwhile).

@@ -24,17 +24,17 @@ void AppendQuoted(std::string& out, const std::string& text) {
   }
 }
 
-// One element of "chunks" as dump(2) lays it out at that depth.
+// One element of "chunks" as dump() lays it out.
 void AppendChunk(std::string& out, const ChunkEntry& chunk) {
-  out += "    {\n      \"tag\": ";
+  out += "{\"tag\":";
   AppendQuoted(out, TagText(chunk.tag));
-  out += ",\n      \"offset\": ";
+  out += ",\"offset\":";
   AppendNumber(out, chunk.offset);
-  out += ",\n      \"length\": ";
+  out += ",\"length\":";
   AppendNumber(out, chunk.length);
-  out += ",\n      \"truncated\": ";
+  out += ",\"truncated\":";
   out += chunk.truncated ? "true" : "false";
-  out += "\n    }";
+  out += "}";
 }
 
 }  // namespace
@@ -45,33 +45,35 @@ void PrintReportJson(FileReport& report, std::ostream& out) {
   chunks.swap(report.chunks.chunks);
   std::string text;
   try {
+    // One line per report (JSON Lines).
     text = ReportJson(report).dump(
-        2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   } catch (...) {
     chunks.swap(report.chunks.chunks);
     throw;
   }
   chunks.swap(report.chunks.chunks);
   const std::deque<ChunkEntry>& entries = report.chunks.chunks;
-  // An empty array at the top level; no string can hold this line break.
-  const std::string emptyChunks = "\n  \"chunks\": []";
-  const size_t at = text.find(emptyChunks);
+  // The top-level key, the last one of its name: inside a string its quotes
+  // would be escaped.
+  const std::string emptyChunks = "\"chunks\":[]";
+  const size_t at = text.rfind(emptyChunks);
   if (at == std::string::npos || entries.empty()) {
     out << text << "\n";
     return;
   }
   out.write(text.data(), std::streamsize(at));
-  out << "\n  \"chunks\": [\n";
+  out << "\"chunks\":[";
   std::string batch;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0) batch += ",\n";
+    if (i > 0) batch += ",";
     AppendChunk(batch, entries[i]);
     if (batch.size() >= (size_t(1) << 16)) {
       out.write(batch.data(), std::streamsize(batch.size()));
       batch.clear();
     }
   }
-  batch += "\n  ]";
+  batch += "]";
   out.write(batch.data(), std::streamsize(batch.size()));
   const size_t rest = at + emptyChunks.size();
   out.write(text.data() + rest, std::streamsize(text.size() - rest));

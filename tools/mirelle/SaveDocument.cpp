@@ -25,7 +25,8 @@ int64_t ProbeBytes(const editor::SaveOutcome& outcome) {
 int SaveDocument(ModuleSession& session, const editor::SaveImage& document,
                  const std::string& path, bool overwrite,
                  editor::SaveOutcome& outcome, std::ostream& err,
-                 const editor::SaveOptions& options) {
+                 const editor::SaveOptions& options,
+                 std::ostream* standardOutput, Progress* progress) {
   if (!session.Loaded()) {
     err << "mirelle: " << ModuleSession::LoadFailure() << "\n";
     return ExitRefused;
@@ -34,12 +35,28 @@ int SaveDocument(ModuleSession& session, const editor::SaveImage& document,
   // module's refusal.
   OutputFile file;
   std::string error;
-  if (file.Open(path, overwrite, error) != WriteStatus::Written) {
+  const bool toStream = path == StandardOutputName && standardOutput != nullptr;
+  const WriteStatus opened = toStream
+                                 ? file.OpenForStream(*standardOutput, error)
+                                 : file.Open(path, overwrite, error);
+  if (opened != WriteStatus::Written) {
     err << "mirelle: " << error << "\n";
     return ExitCannotWrite;
   }
+  editor::SaveOptions shown = options;
+  if (progress != nullptr) {
+    const int64_t count = int64_t(document.layers.size());
+    shown.prepareLayer = [&options, progress, count](size_t index) {
+      progress->Working("saving", int64_t(index) + 1, count);
+      return options.prepareLayer ? options.prepareLayer(index) : true;
+    };
+  }
   outcome =
-      editor::SaveImageTo(session.Editor(), file.Handle(), document, options);
+      editor::SaveImageTo(session.Editor(), file.Handle(), document, shown);
+  if (progress != nullptr) {
+    progress->Clear();
+    progress->StepDone("saving");
+  }
   if (outcome.preparationFailed) return ExitRefused;
   if (outcome.result != 0) {
     // The module says only that it could not save; the file says why when
@@ -53,7 +70,7 @@ int SaveDocument(ModuleSession& session, const editor::SaveImage& document,
     const bool writeFailure =
         outcome.message.empty() &&
         (outcome.result == WriteFailed || outcome.result == IoFailed);
-    err << "mirelle: the module did not save " << ShownPath(path) << ": "
+    err << "mirelle: the module did not save " << ShownOutput(path) << ": "
         << RefusalText(outcome.result, outcome.failedSelector, outcome.message)
         << "\n";
     return writeFailure ? ExitCannotWrite : ExitRefused;

@@ -7,16 +7,21 @@
 
 #include "editor/SaveSession.h"
 #include "tools/mirelle/ModuleSession.h"
+#include "tools/mirelle/Progress.h"
 
 namespace mirelle::tool {
 
 // ExitSuccess; ExitRefused when the module refuses the document (its
 // message printed) or `options.prepareLayer` fails a layer (nothing printed:
 // the caller knows why); ExitCannotWrite when the file cannot be written.
-// Nothing is left at `path` unless the whole sequence succeeded.
+// Nothing is left at `path` unless the whole sequence succeeded. "-" is
+// `standardOutput`, written when the module has finished. `progress` shows
+// each layer as the sequence asks for it.
 int SaveDocument(ModuleSession& session, const editor::SaveImage& document,
                  const std::string& path, bool overwrite,
                  editor::SaveOutcome& outcome, std::ostream& err,
-                 const editor::SaveOptions& options = {});
+                 const editor::SaveOptions& options = {},
+                 std::ostream* standardOutput = nullptr,
+                 Progress* progress = nullptr);
 
 }  // namespace mirelle::tool

@@ -16,6 +16,8 @@ class StandardOutputBuffer : public std::streambuf {
   // Writes what is buffered and closes standard output; "" when every byte
   // went out, otherwise the system's reason.
   std::string Finish();
+  // Why the first write failed; "" while none has.
+  const std::string& Failure() const { return m_failure; }
 
  protected:
   int_type overflow(int_type c) override;

@@ -1,3 +1,4 @@
+#include <memory>
 #include <ostream>
 
 #include "tools/mirelle/Commands.h"
@@ -19,26 +20,38 @@ int RunThumbnail(const CommandLine& line, std::ostream& out,
   }
   ModuleSession session;
   editor::OpenedImage image;
-  if (const int status = OpenDocument(session, line.input, image, err)) {
+  // Each layer composited as it arrives; hidden ones are not asked for.
+  std::unique_ptr<FlattenCanvas> canvas;
+  editor::OpenStream stream;
+  stream.started = [&](const editor::OpenedImage& described, int32_t) {
+    canvas = std::make_unique<FlattenCanvas>(described.width, described.height);
+    return true;
+  };
+  stream.wantPixels = [](int32_t, const editor::OpenedLayer& layer) {
+    return layer.visible && layer.opacity != 0;
+  };
+  stream.pixels = [&](int32_t, const editor::OpenedLayer& layer,
+                      const uint8_t* argb) {
+    canvas->Composite({argb, layer.visible, layer.opacity,
+                       BlendModeFromKey(layer.blendKey, session.Keys())
+                           .value_or(BlendMode::Normal)});
+    return true;
+  };
+  // The canvas flatten could write, no larger: the preview is that image.
+  const CanvasLimits limits{line.maxPixels, true};
+  if (const int status =
+          StreamDocument(session, line.input, limits, stream, image, err)) {
     return status;
   }
-  if (image.width <= 0 || image.height <= 0) {
+  if (canvas == nullptr || image.width <= 0 || image.height <= 0) {
     err << "mirelle: " << line.input << ": the canvas is empty (" << image.width
         << " x " << image.height << ")\n";
     return ExitRefused;
   }
-  std::vector<CompositeLayer> layers;
-  for (const editor::OpenedLayer& layer : image.layers) {
-    layers.push_back({layer.pixels.data(), layer.visible, layer.opacity,
-                      BlendModeFromKey(layer.blendKey, session.Keys())
-                          .value_or(BlendMode::Normal)});
-  }
-  const std::vector<uint8_t> flat =
-      FlattenLayers(image.width, image.height, layers);
-  layers.clear();
-  image.layers.clear();
-  const RgbaImage preview =
-      ScaleToFit(flat, image.width, image.height, line.size);
+  const RgbaImage preview = ScaleToFit(
+      image.width, image.height,
+      [&](int32_t y, uint8_t* row) { canvas->RowRgba(y, row); }, line.size);
+  canvas.reset();
   std::vector<uint8_t> png;
   std::string error;
   if (!EncodePng(preview.width, preview.height, preview.rgba.data(),
