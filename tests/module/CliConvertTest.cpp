@@ -177,11 +177,12 @@ TEST_F(CliConvertTest, RoundTripKeepsNamesVisibilityOpacityBlendAndPixels) {
   }
   const Outcome toOra = Run({"convert", original, Path("nine.ora")});
   ASSERT_EQ(toOra.status, ExitSuccess) << toOra.err;
-  EXPECT_EQ(toOra.out, "wrote " + Path("nine.ora") + " (37 x 23, 9 layers)\n");
-  EXPECT_EQ(toOra.err, "");
+  EXPECT_EQ(toOra.out, "");
+  EXPECT_EQ(toOra.err, "wrote " + Path("nine.ora") + " (37 x 23, 9 layers)\n");
   const Outcome back = Run({"convert", Path("nine.ora"), Path("back.mirl")});
   ASSERT_EQ(back.status, ExitSuccess) << back.err;
-  EXPECT_EQ(back.err, "");
+  EXPECT_EQ(back.out, "");
+  EXPECT_EQ(back.err, "wrote " + Path("back.mirl") + " (37 x 23, 9 layers)\n");
 
   ModuleSession session;
   const auto before =
@@ -250,7 +251,8 @@ TEST_F(CliConvertTest, ThumbnailsFitTheirSizeAndAreTheFlattenedImageScaled) {
   const Outcome small =
       Run({"thumbnail", sample, Path("t.png"), "--size", "16"});
   ASSERT_EQ(small.status, ExitSuccess) << small.err;
-  EXPECT_EQ(small.out, "wrote " + Path("t.png") + " (16 x 12 of 64 x 48)\n");
+  EXPECT_EQ(small.out, "");
+  EXPECT_EQ(small.err, "wrote " + Path("t.png") + " (16 x 12 of 64 x 48)\n");
   const RgbaImage thumbnail = Decode(ReadBytes(Path("t.png")));
   EXPECT_TRUE(thumbnail.rgba == ScaleToFit(flat.rgba, 64, 48, 16).rgba);
   // Never enlarged; an existing output is kept without --force.

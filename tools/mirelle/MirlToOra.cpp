@@ -118,7 +118,7 @@ class ArchiveBuilder {
 
 }  // namespace
 
-int ConvertMirlToOra(const CommandLine& line, std::ostream& out,
+int ConvertMirlToOra(const CommandLine& line, std::ostream& /*out*/,
                      std::ostream& err) {
   if (!line.force && PathExists(line.output)) {
     err << "mirelle: " << line.output
@@ -188,8 +188,9 @@ int ConvertMirlToOra(const CommandLine& line, std::ostream& out,
         << " layer names hold characters that XML cannot carry; they were "
            "written as U+FFFD\n";
   }
-  out << "wrote " << line.output << " (" << image.width << " x " << image.height
-      << ", " << stack.layers.size() << " layers)\n";
+  if (!line.quiet)
+    err << "wrote " << ShownOutput(line.output) << " (" << image.width << " x "
+        << image.height << ", " << stack.layers.size() << " layers)\n";
   return ExitSuccess;
 }
 

@@ -14,7 +14,7 @@
 
 namespace mirelle::tool {
 
-int ConvertOraToMirl(const CommandLine& line, std::ostream& out,
+int ConvertOraToMirl(const CommandLine& line, std::ostream& /*out*/,
                      std::ostream& err) {
   if (!line.force && PathExists(line.output)) {
     err << "mirelle: " << line.output
@@ -93,10 +93,11 @@ int ConvertOraToMirl(const CommandLine& line, std::ostream& out,
     return ExitRefused;
   }
   if (status != ExitSuccess) return status;
-  out << "wrote " << line.output << " (" << document.width << " x "
+  if (line.quiet) return ExitSuccess;
+  err << "wrote " << ShownOutput(line.output) << " (" << document.width << " x "
       << document.height << ", " << document.layers.size() << " layers)\n";
   if (std::max(document.width, document.height) > format::MaxStoredSide) {
-    out << "  the module stores layers at most " << format::MaxStoredSide
+    err << "  the module stores layers at most " << format::MaxStoredSide
         << " pixels on a side, so the file holds them scaled down\n";
   }
   return ExitSuccess;

@@ -11,7 +11,7 @@
 
 namespace mirelle::tool {
 
-int RunThumbnail(const CommandLine& line, std::ostream& out,
+int RunThumbnail(const CommandLine& line, std::ostream& /*out*/,
                  std::ostream& err) {
   if (!line.force && PathExists(line.output)) {
     err << "mirelle: " << line.output
@@ -61,9 +61,10 @@ int RunThumbnail(const CommandLine& line, std::ostream& out,
     err << "mirelle: " << error << "\n";
     return ExitCannotWrite;
   }
-  out << "wrote " << line.output << " (" << preview.width << " x "
-      << preview.height << " of " << image.width << " x " << image.height
-      << ")\n";
+  if (!line.quiet)
+    err << "wrote " << ShownOutput(line.output) << " (" << preview.width
+        << " x " << preview.height << " of " << image.width << " x "
+        << image.height << ")\n";
   return ExitSuccess;
 }
 
