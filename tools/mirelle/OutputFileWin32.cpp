@@ -9,25 +9,12 @@
 #include <random>
 
 #include "tools/mirelle/OutputFile.h"
+#include "tools/mirelle/WindowsReason.h"
 
 namespace fs = std::filesystem;
 
 namespace mirelle::tool {
 namespace {
-
-std::string Reason(DWORD error) {
-  char text[256] = {};
-  const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT),
-                     text, sizeof text, nullptr);
-  std::string reason(text, length);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                             reason.back() == '.' || reason.back() == ' ')) {
-    reason.pop_back();
-  }
-  return reason.empty() ? "system error " + std::to_string(error) : reason;
-}
 
 std::string RandomTemporaryName() {
   std::random_device device;
@@ -86,7 +73,7 @@ WriteStatus OutputFile::Open(const std::string& path, bool overwrite,
   if (m_handle == INVALID_HANDLE_VALUE) {
     m_handle = nullptr;
     m_temporaryName.clear();
-    error = CannotWrite(path, Reason(failure));
+    error = CannotWrite(path, WindowsReason(failure));
     return WriteStatus::Failed;
   }
   return WriteStatus::Written;
@@ -98,7 +85,7 @@ bool OutputFile::Write(const void* data, size_t size, std::string& error) {
     const DWORD chunk = size > 0x40000000 ? 0x40000000 : DWORD(size);
     DWORD put = 0;
     if (!WriteFile(m_handle, bytes, chunk, &put, nullptr) || put == 0) {
-      error = CannotWrite(m_path, Reason(GetLastError()));
+      error = CannotWrite(m_path, WindowsReason(GetLastError()));
       return false;
     }
     bytes += put;
@@ -112,14 +99,14 @@ std::string OutputFile::WhyUnwritable(int64_t bytes) {
   if (SetFilePointer(m_handle, 0, nullptr, FILE_END) ==
           INVALID_SET_FILE_POINTER &&
       GetLastError() != NO_ERROR) {
-    return Reason(GetLastError());
+    return WindowsReason(GetLastError());
   }
   for (int64_t left = bytes; left > 0;) {
     const DWORD part =
         left < int64_t(sizeof zeros) ? DWORD(left) : DWORD(sizeof zeros);
     DWORD put = 0;
     if (!WriteFile(m_handle, zeros, part, &put, nullptr) || put == 0) {
-      return Reason(GetLastError());
+      return WindowsReason(GetLastError());
     }
     left -= put;
   }
@@ -145,7 +132,7 @@ WriteStatus OutputFile::OpenForStream(std::ostream& out, std::string& error) {
   }
   if (m_handle == INVALID_HANDLE_VALUE) {
     m_handle = nullptr;
-    error = "cannot make a temporary file: " + Reason(failure);
+    error = "cannot make a temporary file: " + WindowsReason(failure);
     return WriteStatus::Failed;
   }
   return WriteStatus::Written;
@@ -153,14 +140,14 @@ WriteStatus OutputFile::OpenForStream(std::ostream& out, std::string& error) {
 
 bool OutputFile::Rewind(std::string& error) {
   if (SetFilePointer(m_handle, 0, nullptr, FILE_BEGIN) == 0) return true;
-  error = "cannot read back the output: " + Reason(GetLastError());
+  error = "cannot read back the output: " + WindowsReason(GetLastError());
   return false;
 }
 
 long OutputFile::ReadSome(char* data, size_t size, std::string& error) {
   DWORD got = 0;
   if (!ReadFile(m_handle, data, DWORD(size), &got, nullptr)) {
-    error = "cannot read back the output: " + Reason(GetLastError());
+    error = "cannot read back the output: " + WindowsReason(GetLastError());
     return -1;
   }
   return long(got);
@@ -180,8 +167,9 @@ WriteStatus OutputFile::Place(std::string& error) {
     const DWORD failure = GetLastError();
     const bool exists =
         failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS;
-    error = exists && !m_overwrite ? ExistsText(m_path)
-                                   : CannotWrite(m_path, Reason(failure));
+    error = exists && !m_overwrite
+                ? ExistsText(m_path)
+                : CannotWrite(m_path, WindowsReason(failure));
     status = exists && !m_overwrite ? WriteStatus::Exists : WriteStatus::Failed;
   }
   Discard();

@@ -5,33 +5,16 @@
 #include <random>
 
 #include "tools/mirelle/SpoolFile.h"
+#include "tools/mirelle/WindowsReason.h"
 
 namespace mirelle::tool {
-namespace {
-
-std::string SystemReason(DWORD error) {
-  char text[256] = {};
-  const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT),
-                     text, sizeof text, nullptr);
-  std::string reason(text, length);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                             reason.back() == '.' || reason.back() == ' ')) {
-    reason.pop_back();
-  }
-  return reason.empty() ? "system error " + std::to_string(error) : reason;
-}
-
-}  // namespace
-
 InputKind InputKindOf(const std::string& path, std::string& reason) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     reason = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
                  ? "No such file or directory"
-                 : SystemReason(error);
+                 : WindowsReason(error);
     return InputKind::Unreadable;
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -58,7 +41,7 @@ SpoolFile::SpoolFile() {
   if (m_handle == INVALID_HANDLE_VALUE) {
     m_handle = nullptr;
     m_name.clear();
-    m_failure = "cannot make a temporary file: " + SystemReason(error);
+    m_failure = "cannot make a temporary file: " + WindowsReason(error);
   }
 }
 
@@ -72,7 +55,7 @@ bool SpoolFile::IsOpen() const { return !m_name.empty(); }
 bool SpoolFile::Write(const char* data, size_t size, std::string& error) {
   DWORD put = 0;
   if (!WriteFile(m_handle, data, DWORD(size), &put, nullptr) || put != size) {
-    error = "cannot keep a temporary copy: " + SystemReason(GetLastError());
+    error = "cannot keep a temporary copy: " + WindowsReason(GetLastError());
     return false;
   }
   return true;
