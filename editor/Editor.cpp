@@ -123,12 +123,19 @@ const KnownSuite knownSuites[] = {
 
 constexpr int32_t SuiteNotFound = -1;
 
+#if defined(_WIN32)
+constexpr bool KeepReleasedByDefault = true;
+#else
+constexpr bool KeepReleasedByDefault = false;
+#endif
+
 }  // namespace
 
 Editor::Editor(PluginEntry entry)
     : entry_(entry),
       block_(new HostCallBlock()),
-      errorString_(new uint8_t[256]()) {
+      errorString_(new uint8_t[256]()),
+      store_(KeepReleasedByDefault) {
   std::memset(block_.get(), 0, sizeof(HostCallBlock));
   previous_ = current;
   current = this;
@@ -141,7 +148,7 @@ Editor::Editor(PluginEntry entry)
 
 Editor::~Editor() {
   for (auto& [block, size] : buffers_) {
-    std::free(block);
+    store_.Give(block);
     CanvasLedger::GiveBuffer(size);
   }
   current = previous_;
@@ -201,7 +208,7 @@ void* Editor::GrantBuffer(int32_t* size, int32_t /*minimumSize*/) {
   if (bufferLimit_ != 0 && *size > bufferLimit_) return nullptr;
   if (request == shrinkBufferAt_ && *size > 0) *size -= 1;
   // One spare byte so that a zero-byte block is still a distinct address.
-  void* block = std::malloc(size_t(*size) + 1);
+  void* block = store_.Take(size_t(*size) + 1);
   if (block == nullptr) return nullptr;
   if (fillNewBuffers >= 0) std::memset(block, fillNewBuffers, size_t(*size));
   buffers_[block] = *size;
@@ -225,7 +232,7 @@ void Editor::DisposeBuffer(void** block) {
   if (bufferLog != nullptr) bufferLog->push_back({false, found->second, false});
   liveBufferBytes_ -= found->second;
   CanvasLedger::GiveBuffer(found->second);
-  std::free(found->first);
+  store_.Give(found->first);
   buffers_.erase(found);
   *block = nullptr;
 }
