@@ -7,11 +7,13 @@
 // When keeping, the store holds on to released large blocks and hands the
 // best-fitting one out again; it only decides where the bytes live: which
 // requests are granted, refused or counted is the editor's affair.
+//
+// After construction the store takes no memory of its own (only the blocks
+// themselves), so that giving a block back never fails.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <map>
+#include <vector>
 
 namespace mirelle::editor {
 
@@ -22,7 +24,7 @@ class BufferStore {
   // At most this many bytes of released blocks are kept at once.
   static constexpr size_t MostKeptBytes = size_t(64) << 20;
 
-  explicit BufferStore(bool keepReleased) : m_keep(keepReleased) {}
+  explicit BufferStore(bool keepReleased);
   ~BufferStore();
   BufferStore(const BufferStore&) = delete;
   BufferStore& operator=(const BufferStore&) = delete;
@@ -30,27 +32,27 @@ class BufferStore {
   // Whether released blocks are kept; turning it off gives every kept block
   // back to the heap.
   void KeepReleased(bool keep);
-  bool KeepsReleased() const { return m_keep; }
 
-  // A block of at least `bytes` (> 0) bytes, or null when the heap has none even
-  // after every kept block went back to it. A kept block is reused only
-  // when it is at most twice as large as asked (a small request never ties
-  // up a large block).
-  void* Take(size_t bytes);
-  // Gives back a block that Take handed out.
-  void Give(void* block);
+  // A block of at least `bytes` (> 0) bytes and its size in *size, or null
+  // when the heap has none even after every kept block went back to it. A
+  // kept block is reused only when it is at most twice as large as asked
+  // (a small request never ties up a large block).
+  void* Take(size_t bytes, size_t* size);
+  // Gives back a block that Take handed out, with the size it told.
+  void Give(void* block, size_t size);
 
   size_t KeptBytes() const { return m_keptBytes; }
   size_t KeptBlocks() const { return m_kept.size(); }
 
  private:
+  struct Kept {
+    void* block;
+    size_t size;
+  };
   void FreeKept();
 
   bool m_keep;
-  // Every block handed out and not yet given back, with its size.
-  std::map<void*, size_t> m_out;
-  // Kept blocks by size.
-  std::multimap<size_t, void*> m_kept;
+  std::vector<Kept> m_kept;  // room for the most that can be kept, reserved
   size_t m_keptBytes = 0;
 };
 

@@ -106,7 +106,6 @@ class Editor {
   // where the bytes live changes: every request is granted, refused,
   // logged and counted the same either way.
   void KeepReleasedBuffers(bool keep) { store_.KeepReleased(keep); }
-  const BufferStore& Store() const { return store_; }
   // When 0 to 255, every granted block is filled with this byte, so that
   // what a module writes into a block can be told from what it left.
   int fillNewBuffers = -1;
@@ -172,7 +171,11 @@ class Editor {
   bool withoutSuiteAccess_ = false;
 
   BufferStore store_;
-  std::map<void*, int64_t> buffers_;
+  struct LiveBuffer {
+    int64_t size;      // as granted to the module
+    size_t storeSize;  // of the block behind it, for the store
+  };
+  std::map<void*, LiveBuffer> buffers_;
   int64_t buffersGranted_ = 0;
   int64_t bufferRequests_ = 0;
   int64_t refuseBufferAt_ = 0;

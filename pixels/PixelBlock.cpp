@@ -78,7 +78,8 @@ Span Clip(int64_t start, int64_t extent, int64_t size) {
 // clipped to the canvas. A block that cannot be expanded places nothing.
 // False when the buffer service refused a buffer for the expansion.
 bool PlaceLayer(SuiteRegistry& suites, const LayerRecord& layer,
-                uint8_t* canvas, int32_t canvasWidth, int32_t canvasHeight) {
+                uint8_t* canvas, int32_t canvasWidth, int32_t canvasHeight,
+                ExpansionRoom& room) {
   if (layer.width <= 0 || layer.height <= 0) return true;
   const Span columns = Clip(layer.x, layer.width, canvasWidth);
   const Span rows = Clip(layer.y, layer.height, canvasHeight);
@@ -92,7 +93,7 @@ bool PlaceLayer(SuiteRegistry& suites, const LayerRecord& layer,
   void* expanded = nullptr;
   int32_t length = 0;
   const int16_t code = ExpandBlock(suites, layer.block, layer.blockSize,
-                                   &expanded, &length, needed);
+                                   &expanded, &length, needed, room);
   if (BufferRefused(code, expanded)) return false;
   if (code != Z_OK) {
     suites.DisposeBuffer(expanded);  // a damaged stream: the layer is empty
@@ -122,6 +123,13 @@ int16_t CompressBlock(SuiteRegistry& suites, const void* input,
 
 void* ExpandLayerToCanvas(Host& host, const LayerRecord& layer,
                           int32_t canvasWidth, int32_t canvasHeight) {
+  ExpansionRoom room;
+  return ExpandLayerToCanvas(host, layer, canvasWidth, canvasHeight, room);
+}
+
+void* ExpandLayerToCanvas(Host& host, const LayerRecord& layer,
+                          int32_t canvasWidth, int32_t canvasHeight,
+                          ExpansionRoom& room) {
   // A negative side or a byte count outside the signed 32-bit range is
   // refused like a failed allocation, never asked for at a wrapped size;
   // the bytes of two sides near 2^31 pass 64 bits and saturate.
@@ -138,7 +146,7 @@ void* ExpandLayerToCanvas(Host& host, const LayerRecord& layer,
   // A sound layer that memory could not hold must not arrive as an empty
   // one: the request fails as for a canvas that cannot be had.
   if (layer.block != nullptr && !PlaceLayer(host.suites, layer, canvas.Bytes(),
-                                            canvasWidth, canvasHeight)) {
+                                            canvasWidth, canvasHeight, room)) {
     host.messages.Record("not enough memory for layer data");
     return nullptr;
   }

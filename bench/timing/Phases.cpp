@@ -70,8 +70,7 @@ void AddRequests(PhaseTable& table, const std::string& sequence,
     const double spent =
         (after.seconds[selector] - before.seconds[selector]) * 1000;
     const double inBuffers =
-        (after.bufferSeconds[selector] - before.bufferSeconds[selector]) *
-        1000;
+        (after.bufferSeconds[selector] - before.bufferSeconds[selector]) * 1000;
     if (spent <= 0) continue;
     requests += spent;
     buffers += inBuffers;
@@ -161,8 +160,8 @@ int PrintPhases(const std::string& input, int runs) {
   }
   const std::vector<std::vector<uint8_t>> blocks =
       BlocksOf(editor::ReadWholeFile(input));
-  const std::vector<std::vector<uint8_t>> expanded = ExpandedBlocks(
-      blocks, size_t(image.width) * size_t(image.height) * 4);
+  const std::vector<std::vector<uint8_t>> expanded =
+      ExpandedBlocks(blocks, size_t(image.width) * size_t(image.height) * 4);
   const std::string saved = editor::TemporaryPath(".mirl");
 
   PhaseTable table;

@@ -120,6 +120,13 @@ inline std::string CheckExpansionInput(const uint8_t* data, size_t size) {
                             block, limit, fault),
       "expansion");
   if (!difference.empty()) return difference;
+  difference = Difference(
+      testing::RunExpansion(editor, scope.host, testing::ExpandInSharedRoom,
+                            block, limit, fault),
+      testing::RunExpansion(editor, scope.host, testing::RestartExpandBlock,
+                            block, limit, fault),
+      "expansion in the room earlier inputs left");
+  if (!difference.empty()) return difference;
 
   LayerRecord layer;
   layer.block = const_cast<uint8_t*>(block.data());
@@ -136,6 +143,13 @@ inline std::string CheckExpansionInput(const uint8_t* data, size_t size) {
       testing::RunPlacement(editor, scope.host, testing::ReferenceLayerCanvas,
                             layer, width, height, fault),
       "placement");
+  if (!difference.empty()) return difference;
+  difference = Difference(
+      testing::RunPlacement(editor, scope.host, testing::PlaceInSharedRoom,
+                            layer, width, height, fault),
+      testing::RunPlacement(editor, scope.host, testing::ReferenceLayerCanvas,
+                            layer, width, height, fault),
+      "placement in the room earlier inputs left");
   if (!difference.empty()) return difference;
 
   // The rule at the 32-bit range: capacities near 2^30 and 2^31 take a

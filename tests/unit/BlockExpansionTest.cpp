@@ -25,6 +25,7 @@ namespace {
 using testing::BufferFault;
 using testing::Bytes;
 using testing::DirectModuleScope;
+using testing::ExpandInSharedRoom;
 using testing::ExpansionRun;
 using testing::RestartExpandBlock;
 using testing::RunExpansion;
@@ -152,6 +153,9 @@ class BlockExpansionTest : public ::testing::Test {
     EXPECT_EQ(plain, RunExpansion(editor, scope.host, RestartExpandBlock, block,
                                   limit, {}))
         << what;
+    EXPECT_EQ(plain, RunExpansion(editor, scope.host, ExpandInSharedRoom, block,
+                                  limit, {}))
+        << what << ", in the shared room";
     const int64_t requests = int64_t(Requests(plain));
     for (int64_t k = 1; k <= requests + 1; ++k) {
       for (auto kind : {BufferFault::Refuse, BufferFault::Shrink,
@@ -162,6 +166,10 @@ class BlockExpansionTest : public ::testing::Test {
         EXPECT_EQ(streamed, RunExpansion(editor, scope.host, RestartExpandBlock,
                                          block, limit, fault))
             << what << ", fault " << int(kind) << " at request " << k;
+        EXPECT_EQ(streamed, RunExpansion(editor, scope.host, ExpandInSharedRoom,
+                                         block, limit, fault))
+            << what << ", fault " << int(kind) << " at request " << k
+            << ", in the shared room";
         if (k <= requests) {
           EXPECT_TRUE(BufferRefused(streamed.code, nullptr) && !streamed.held)
               << what << ", fault " << int(kind) << " at request " << k;
