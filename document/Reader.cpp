@@ -5,6 +5,7 @@
 
 #include <tinyxml.h>
 
+#include "document/ChunkHeadReader.h"
 #include "document/Description.h"
 #include "document/Document.h"
 #include "document/FileFormat.h"
@@ -26,11 +27,12 @@ static_assert(MaxDescriptionDepth == TiXmlBase::MAX_DEPTH &&
 class ChunkWalk {
  public:
   ChunkWalk(const CallFile& file, Document& document, Host& host)
-      : m_file(file), m_document(document), m_host(host) {}
+      : m_file(file), m_reader(file), m_document(document), m_host(host) {}
 
   Result Run();
 
  private:
+  Result Walk();
   Result ReadHeaderChunk();
   Result ReadInfoChunk();
   Result ParseInfoText(const char* text);
@@ -38,19 +40,28 @@ class ChunkWalk {
   Result SkipChunk();
 
   const CallFile& m_file;
+  ChunkHeadReader m_reader;
   Document& m_document;
   Host& m_host;
   int64_t m_offset = 0;
   int32_t m_cursor = -1;  // the layer that received the latest block
 };
 
+// The walk leaves the file where it stopped reading, even though the window
+// read ahead of it.
 Result ChunkWalk::Run() {
-  if (!m_file.SetPositionFromStart(0)) return WriteFailed;
+  const Result result = Walk();
+  m_reader.Settle();
+  return result;
+}
+
+Result ChunkWalk::Walk() {
+  if (!m_reader.Restart()) return WriteFailed;
   const uint32_t size = m_file.Size();
   if (size == platform::InvalidPosition) return IoFailed;
   while (m_offset < int64_t(size)) {
     int32_t tag = 0;
-    if (m_file.ReadInt32BE(&tag) != NoError) return ReadFailed;
+    if (m_reader.ReadInt32BE(&tag) != NoError) return ReadFailed;
     Result result;
     switch (tag) {
       case format::TagHeader:
@@ -76,7 +87,7 @@ Result ChunkWalk::Run() {
 Result ChunkWalk::ReadHeaderChunk() {
   for (int i = 0; i < 5; ++i) {
     int32_t ignored = 0;
-    if (m_file.ReadInt32BE(&ignored) != NoError) return ReadFailed;
+    if (m_reader.ReadInt32BE(&ignored) != NoError) return ReadFailed;
   }
   m_offset += format::HeaderChunkBytes;
   return NoError;
@@ -84,7 +95,7 @@ Result ChunkWalk::ReadHeaderChunk() {
 
 Result ChunkWalk::ReadInfoChunk() {
   int32_t length = 0;
-  if (m_file.ReadInt32BE(&length) != NoError) return ReadFailed;
+  if (m_reader.ReadInt32BE(&length) != NoError) return ReadFailed;
   m_offset += 8;
   if (length < 0) {
     // No buffer can hold a negative count of bytes: the description is
@@ -102,7 +113,7 @@ Result ChunkWalk::ReadInfoChunk() {
     m_host.messages.Record("not enough memory for xml data");
     return OutOfMemory;
   }
-  if (m_file.ReadBytes(length, text.Get()) != NoError) return ReadFailed;
+  if (m_reader.ReadBytes(length, text.Get()) != NoError) return ReadFailed;
   text.Bytes()[length] = '\0';
   const Result result =
       ParseInfoText(reinterpret_cast<const char*>(text.Bytes()));
@@ -131,7 +142,7 @@ Result ChunkWalk::ParseInfoText(const char* text) {
 
 Result ChunkWalk::ReadLayerChunk() {
   int32_t length = 0;
-  if (m_file.ReadInt32BE(&length) != NoError) return ReadFailed;
+  if (m_reader.ReadInt32BE(&length) != NoError) return ReadFailed;
   m_offset += 8;
   if (length < 1) return NoError;  // an empty block uses up no layer
   OwnedBuffer block(m_host.suites, m_host.suites.AllocateBuffer(length));
@@ -139,7 +150,7 @@ Result ChunkWalk::ReadLayerChunk() {
     m_host.messages.Record("not enough memory for compressed layer data");
     return OutOfMemory;
   }
-  const Result read = m_file.ReadBytes(length, block.Get());
+  const Result read = m_reader.ReadBytes(length, block.Get());
   m_offset += length;
   // The k-th block goes to the k-th layer with a non-empty rectangle; one
   // for which no layer is left is released.
@@ -156,12 +167,12 @@ Result ChunkWalk::ReadLayerChunk() {
 // succeeds and ends the walk.
 Result ChunkWalk::SkipChunk() {
   int32_t length = 0;
-  if (m_file.ReadInt32BE(&length) != NoError) return ReadFailed;
+  if (m_reader.ReadInt32BE(&length) != NoError) return ReadFailed;
   m_offset += 8;
   if (length < 1) return NoError;
   m_offset += length;
   // Files are positioned with a signed 32-bit offset from the start.
-  if (m_offset > INT32_MAX || !m_file.SetPositionFromStart(int32_t(m_offset))) {
+  if (m_offset > INT32_MAX || !m_reader.SkipTo(m_offset)) {
     return WriteFailed;
   }
   return NoError;

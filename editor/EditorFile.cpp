@@ -50,6 +50,12 @@ EditorFile EditorFile::CreateForWriting(const std::string& path) {
   return file;
 }
 
+int64_t EditorFile::Position() const {
+  LARGE_INTEGER zero{}, at{};
+  if (!SetFilePointerEx(handle_, zero, &at, FILE_CURRENT)) return -1;
+  return int64_t(at.QuadPart);
+}
+
 void EditorFile::Close() {
   if (IsOpen()) CloseHandle(handle_);
   handle_ = Invalid();
@@ -96,6 +102,10 @@ EditorFile EditorFile::CreateForWriting(const std::string& path) {
   file.handle_ = reinterpret_cast<EditorHandle>(intptr_t(
       open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)));
   return file;
+}
+
+int64_t EditorFile::Position() const {
+  return int64_t(lseek(int(reinterpret_cast<intptr_t>(handle_)), 0, SEEK_CUR));
 }
 
 void EditorFile::Close() {

@@ -22,6 +22,8 @@ class EditorFile {
 
   bool IsOpen() const { return handle_ != Invalid(); }
   EditorHandle Handle() const { return handle_; }
+  // Where the file stands now (the offset the next read starts at), or -1.
+  int64_t Position() const;
   void Close();
 
   static EditorHandle Invalid();

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "editor/EditorFile.h"
+#include "editor/ExchangedPixels.h"
 #include "editor/HeldCanvas.h"
 #include "editor/ImageBytes.h"
 #include "host/Protocol.h"
@@ -51,60 +52,6 @@ std::string Utf8FromUtf16(const char16_t* text) {
     }
   }
   return out;
-}
-
-// Whether the call block describes the module's own layout over a buffer of
-// ours that holds it all: the whole image, planes 3, 0, 1, 2 (transparency,
-// red, green, blue) one byte each, rows without gaps. Those are the bytes
-// kept here, so they need no rearranging.
-bool IsKeptLayout(const Editor& editor, const HostCallBlock& block,
-                  int32_t width, int32_t height) {
-  static constexpr int16_t keptPlanes[4] = {3, 0, 1, 2};
-  const int64_t bytes = SaturatingProduct(int64_t(width) * height, 4);
-  return block.pixelData != nullptr && width > 0 && height > 0 &&
-         block.rect32Top == 0 && block.rect32Left == 0 &&
-         block.rect32Bottom == height && block.rect32Right == width &&
-         block.loPlane == 0 && block.hiPlane == 3 && block.planeBytes == 1 &&
-         block.colBytes == 4 && int64_t(block.rowBytes) == int64_t(width) * 4 &&
-         std::equal(keptPlanes, keptPlanes + 4, block.planeMap) &&
-         editor.BufferSize(block.pixelData) >= bytes;
-}
-
-// What pixelExchange does: take the pixels of the area and planes described
-// by the call block at the moment of the call, into `pixels` (the image's
-// width x height pixels of transparency, red, green, blue), sample by sample
-// for any layout; the kept layout is one copy. The callers have checked
-// that the image's bytes fit (ImageBytes).
-void TakeExchangedPixels(const Editor& editor, const HostCallBlock& block,
-                         int32_t width, int32_t height, uint8_t* pixels) {
-  const size_t bytes = ImageBytes(width, height, 4).value_or(0);
-  const auto* data = static_cast<const uint8_t*>(block.pixelData);
-  if (IsKeptLayout(editor, block, width, height)) {
-    std::memcpy(pixels, data, bytes);
-    return;
-  }
-  std::memset(pixels, 0, bytes);
-  if (data == nullptr) return;
-  // Where each editor plane (0 red, 1 green, 2 blue, 3 transparency) goes
-  // in the pixels kept here.
-  static constexpr int keptOffset[4] = {1, 2, 3, 0};
-  const int planes = block.hiPlane - block.loPlane + 1;
-  for (int32_t row = block.rect32Top; row < block.rect32Bottom; ++row) {
-    if (row < 0 || row >= height) continue;
-    for (int32_t col = block.rect32Left; col < block.rect32Right; ++col) {
-      if (col < 0 || col >= width) continue;
-      const uint8_t* pixel = data +
-                             int64_t(row - block.rect32Top) * block.rowBytes +
-                             int64_t(col - block.rect32Left) * block.colBytes;
-      uint8_t* kept = &pixels[(size_t(row) * size_t(width) + size_t(col)) * 4];
-      for (int k = 0; k < planes && k < 16; ++k) {
-        const int plane = block.planeMap[k];
-        if (plane >= 0 && plane < 4) {
-          kept[keptOffset[plane]] = pixel[int64_t(k) * block.planeBytes];
-        }
-      }
-    }
-  }
 }
 
 class OpenRun {

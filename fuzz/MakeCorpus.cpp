@@ -132,6 +132,15 @@ std::vector<std::pair<std::string, Bytes>> EdgeFiles() {
            .Layer(tiny)
            .Layer(tiny)
            .Build()});
+  // Chunk heads are read through a window of a few kilobytes: many empty
+  // chunks carry the layers and a skipped chunk across its edges.
+  {
+    MirelleFileBuilder many;
+    many.Header(1, 16, 4, 3).Info(twoLayers);
+    for (int i = 0; i < 1100; ++i) many.ChunkClaiming("SELE", 0);
+    many.Layer(tiny).Chunk("THMB", Bytes(5000, 4)).Layer(tiny);
+    files.push_back({"many-small-chunks", many.Build()});
+  }
   // The widest and tallest image: its canvas's bytes do not fit 64 bits.
   files.push_back({"widest-canvas",
                    MirelleFileBuilder()

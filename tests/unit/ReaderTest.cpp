@@ -363,12 +363,20 @@ class ReaderTest : public ::testing::Test {
   Result Read(const Bytes& bytes) {
     editor::EditorFile file = editor::EditorFile::FromBytes(bytes);
     editor.Block().fileHandle = file.Handle();
-    return ReadDocument(scope.File(), document, scope.host);
+    const Result result = ReadDocument(scope.File(), document, scope.host);
+    positionAfterWalk = file.Position();
+    return result;
+  }
+
+  void Reset() {
+    DestroyDocument(document, scope.Suites());
+    document = Document();
   }
 
   editor::Editor editor;
   DirectModuleScope scope;
   Document document;
+  int64_t positionAfterWalk = -1;
 };
 
 TEST_F(ReaderTest, Cases) {
@@ -408,6 +416,80 @@ TEST_F(ReaderTest, BlockIsKeptByteForByte) {
   EXPECT_EQ(Bytes(static_cast<const uint8_t*>(layer.block),
                   static_cast<const uint8_t*>(layer.block) + layer.blockSize),
             body);
+}
+
+// A block whose bytes tell their place, so that a block read from the wrong
+// offset shows.
+Bytes Counting(uint8_t id, size_t size) {
+  Bytes body(size);
+  for (size_t i = 0; i < size; ++i) body[i] = uint8_t(id + i * 7 + i / 251);
+  return body;
+}
+
+// Chunk heads and bodies are read through a window ahead of the walk: a
+// skipped chunk of every length in the range moves the description and the
+// blocks behind it across the window's edges, a tag or length cut by an edge
+// included. The long block spans more than one window.
+TEST_F(ReaderTest, ChunksAcrossTheReadWindowArriveWhole) {
+  const Bytes shortBlock = Counting(1, 37);
+  const Bytes longBlock = Counting(2, 20000);
+  for (const int32_t skipped : {8100, 8140, 8150, 8160, 8170, 16330}) {
+    for (int32_t shift = 0; shift < 12; ++shift) {
+      const int32_t length = skipped + shift;
+      const Bytes file = Start()
+                             .Chunk("SELE", Bytes(size_t(length), 0xEE))
+                             .Info(TwoLayers)
+                             .Chunk("LAYR", shortBlock)
+                             .Chunk("LAYR", longBlock)
+                             .Build();
+      ASSERT_EQ(Read(file), NoError) << "skipped " << length;
+      ASSERT_EQ(document.layers.size(), 2u) << "skipped " << length;
+      const auto blockOf = [this](size_t i) {
+        const auto* bytes =
+            static_cast<const uint8_t*>(document.layers[i].block);
+        return Bytes(bytes, bytes + document.layers[i].blockSize);
+      };
+      EXPECT_EQ(blockOf(0), shortBlock) << "skipped " << length;
+      EXPECT_EQ(blockOf(1), longBlock) << "skipped " << length;
+      EXPECT_EQ(positionAfterWalk, int64_t(file.size()));
+      Reset();
+    }
+  }
+}
+
+// However far the reading ran ahead, the walk leaves the file where reading
+// field by field leaves it: after the last chunk it used.
+TEST_F(ReaderTest, FileIsLeftWhereTheWalkStopped) {
+  const auto head = [] { return Start().Info(TwoLayers); };
+  const auto badInfo = [] { return Start().Info(TwoLayers).Info("<x/>"); };
+  struct Case {
+    const char* what;
+    Bytes file;
+    Result result;
+    int64_t position;
+  };
+  const Case cases[] = {
+      {"a whole file", Start().Info(TwoLayers).Chunk("LAYR", Body(1)).Build(),
+       NoError, -1},
+      {"a skipped chunk reaching past the end",
+       head().ChunkClaiming("SELE", 5000).Build(), NoError,
+       int64_t(head().Size()) + 8 + 5000},
+      {"a failure before more chunks",
+       badInfo().Chunk("LAYR", Body(1, 3000)).Build(), BadFile,
+       int64_t(badInfo().Size())},
+      {"a tag cut by the end", head().Raw(Bytes(2, 0)).Build(), ReadFailed, -1},
+      {"a block cut by the end",
+       head().ChunkClaiming("LAYR", 900, Body(3, 100)).Build(), ReadFailed, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Read(c.file), c.result) << c.what;
+    scope.TakeMessage();
+    // -1: the end of the file.
+    EXPECT_EQ(positionAfterWalk,
+              c.position < 0 ? int64_t(c.file.size()) : c.position)
+        << c.what;
+    Reset();
+  }
 }
 
 TEST_F(ReaderTest, BuffersThatCannotBeHad) {
