@@ -144,20 +144,24 @@ const std::vector<uint8_t>& PaintingFile() {
   return file;
 }
 
-const std::vector<std::vector<uint8_t>>& PaintingBlocks() {
-  static const std::vector<std::vector<uint8_t>> blocks = [] {
-    std::vector<std::vector<uint8_t>> found;
-    const std::vector<uint8_t>& file = PaintingFile();
-    size_t at = 24;  // past the header chunk
-    while (at + 8 <= file.size()) {
-      const int32_t length = BigEndian(&file[at + 4]);
-      const bool layer = std::equal(&file[at], &file[at] + 4, "LAYR");
-      at += 8;
-      if (layer) found.emplace_back(&file[at], &file[at] + length);
-      at += size_t(std::max(length, 0));
+std::vector<std::vector<uint8_t>> BlocksOf(const std::vector<uint8_t>& file) {
+  std::vector<std::vector<uint8_t>> found;
+  size_t at = 24;  // past the header chunk
+  while (at + 8 <= file.size()) {
+    const int32_t length = BigEndian(&file[at + 4]);
+    const bool layer = std::equal(&file[at], &file[at] + 4, "LAYR");
+    at += 8;
+    if (layer && length >= 0 && size_t(length) <= file.size() - at) {
+      found.emplace_back(&file[at], &file[at] + length);
     }
-    return found;
-  }();
+    at += size_t(std::max(length, 0));
+  }
+  return found;
+}
+
+const std::vector<std::vector<uint8_t>>& PaintingBlocks() {
+  static const std::vector<std::vector<uint8_t>> blocks =
+      BlocksOf(PaintingFile());
   return blocks;
 }
 

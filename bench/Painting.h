@@ -29,5 +29,8 @@ const Painting& ThePainting();
 // its LAYR blocks, in layer order.
 const std::vector<uint8_t>& PaintingFile();
 const std::vector<std::vector<uint8_t>>& PaintingBlocks();
+// The LAYR blocks of a module's file, in layer order (a block that runs
+// past the end of the file is left out).
+std::vector<std::vector<uint8_t>> BlocksOf(const std::vector<uint8_t>& file);
 
 }  // namespace mirelle::bench

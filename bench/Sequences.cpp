@@ -84,4 +84,26 @@ bool OpenByHand(editor::Editor& editor, const std::string& path,
   return ok;
 }
 
+bool OpenIntoImage(editor::Editor& editor, const std::string& path,
+                   editor::SaveImage& image) {
+  return OpenByHand(editor, path, [&](const HostCallBlock& b) {
+    image.width = b.imageWidth;
+    image.height = b.imageHeight;
+    editor::SaveLayer layer;
+    layer.opacity = uint8_t(b.layerOpacity);
+    layer.blendKey = b.layerBlendKey;
+    layer.visible = b.layerVisible != 0;
+    const auto* stored = static_cast<const uint8_t*>(b.pixelData);
+    const size_t bytes = size_t(b.imageWidth) * size_t(b.imageHeight) * 4;
+    layer.samples.resize(bytes);
+    for (size_t i = 0; i < bytes; i += 4) {  // stored a, r, g, b
+      layer.samples[i] = stored[i + 1];
+      layer.samples[i + 1] = stored[i + 2];
+      layer.samples[i + 2] = stored[i + 3];
+      layer.samples[i + 3] = stored[i];
+    }
+    image.layers.push_back(std::move(layer));
+  });
+}
+
 }  // namespace mirelle::bench

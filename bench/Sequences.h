@@ -22,4 +22,9 @@ editor::SaveOutcome SaveByHand(editor::Editor& editor, EditorHandle file,
 bool OpenByHand(editor::Editor& editor, const std::string& path,
                 const std::function<void(const HostCallBlock&)>& exchange);
 
+// OpenByHand of `path`, keeping each layer the open delivers as 8-bit RGBA
+// in `image`, ready for SaveByHand. False when a request failed.
+bool OpenIntoImage(editor::Editor& editor, const std::string& path,
+                   editor::SaveImage& image);
+
 }  // namespace mirelle::bench

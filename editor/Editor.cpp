@@ -123,12 +123,19 @@ const KnownSuite knownSuites[] = {
 
 constexpr int32_t SuiteNotFound = -1;
 
+#if defined(_WIN32)
+constexpr bool KeepReleasedByDefault = true;
+#else
+constexpr bool KeepReleasedByDefault = false;
+#endif
+
 }  // namespace
 
 Editor::Editor(PluginEntry entry)
     : entry_(entry),
       block_(new HostCallBlock()),
-      errorString_(new uint8_t[256]()) {
+      errorString_(new uint8_t[256]()),
+      store_(KeepReleasedByDefault) {
   std::memset(block_.get(), 0, sizeof(HostCallBlock));
   previous_ = current;
   current = this;
@@ -140,9 +147,9 @@ Editor::Editor(PluginEntry entry)
 }
 
 Editor::~Editor() {
-  for (auto& [block, size] : buffers_) {
-    std::free(block);
-    CanvasLedger::GiveBuffer(size);
+  for (auto& [block, live] : buffers_) {
+    store_.Give(block, live.storeSize);
+    CanvasLedger::GiveBuffer(live.size);
   }
   current = previous_;
 }
@@ -182,7 +189,7 @@ std::string Editor::LastMessage() const {
 
 int64_t Editor::BufferSize(const void* block) const {
   auto found = buffers_.find(const_cast<void*>(block));
-  return found == buffers_.end() ? -1 : found->second;
+  return found == buffers_.end() ? -1 : found->second.size;
 }
 
 void* Editor::AllocateBuffer(int32_t* size, int32_t minimumSize) {
@@ -201,10 +208,11 @@ void* Editor::GrantBuffer(int32_t* size, int32_t /*minimumSize*/) {
   if (bufferLimit_ != 0 && *size > bufferLimit_) return nullptr;
   if (request == shrinkBufferAt_ && *size > 0) *size -= 1;
   // One spare byte so that a zero-byte block is still a distinct address.
-  void* block = std::malloc(size_t(*size) + 1);
+  size_t storeSize = 0;
+  void* block = store_.Take(size_t(*size) + 1, &storeSize);
   if (block == nullptr) return nullptr;
   if (fillNewBuffers >= 0) std::memset(block, fillNewBuffers, size_t(*size));
-  buffers_[block] = *size;
+  buffers_[block] = {*size, storeSize};
   ++buffersGranted_;
   liveBufferBytes_ += *size;
   CanvasLedger::TakeBuffer(*size);
@@ -222,10 +230,11 @@ void Editor::DisposeBuffer(void** block) {
     ++faults_.foreignDisposals;
     return;
   }
-  if (bufferLog != nullptr) bufferLog->push_back({false, found->second, false});
-  liveBufferBytes_ -= found->second;
-  CanvasLedger::GiveBuffer(found->second);
-  std::free(found->first);
+  const LiveBuffer live = found->second;
+  if (bufferLog != nullptr) bufferLog->push_back({false, live.size, false});
+  liveBufferBytes_ -= live.size;
+  CanvasLedger::GiveBuffer(live.size);
+  store_.Give(found->first, live.storeSize);
   buffers_.erase(found);
   *block = nullptr;
 }

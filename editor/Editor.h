@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/BufferStore.h"
 #include "host/HostCallBlock.h"
 #include "host/SuiteTables.h"
 
@@ -98,6 +99,13 @@ class Editor {
   };
   // When set, every request and release is appended here.
   std::vector<BufferEvent>* bufferLog = nullptr;
+  // Whether the memory of released buffers is kept for later requests, as
+  // a real editor's buffer manager does (editor/BufferStore.h): on by
+  // default on Windows, whose heap maps every large block anew; off by
+  // default elsewhere, where the C library's heap reuses its memory. Only
+  // where the bytes live changes: every request is granted, refused,
+  // logged and counted the same either way.
+  void KeepReleasedBuffers(bool keep) { store_.KeepReleased(keep); }
   // When 0 to 255, every granted block is filled with this byte, so that
   // what a module writes into a block can be told from what it left.
   int fillNewBuffers = -1;
@@ -162,7 +170,12 @@ class Editor {
   std::exception_ptr callbackException_;
   bool withoutSuiteAccess_ = false;
 
-  std::map<void*, int64_t> buffers_;
+  BufferStore store_;
+  struct LiveBuffer {
+    int64_t size;      // as granted to the module
+    size_t storeSize;  // of the block behind it, for the store
+  };
+  std::map<void*, LiveBuffer> buffers_;
   int64_t buffersGranted_ = 0;
   int64_t bufferRequests_ = 0;
   int64_t refuseBufferAt_ = 0;

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "host/OwnedBuffer.h"
+#include "pixels/ExpansionRoom.h"
 #include "pixels/OutputGrowth.h"
 #include "pixels/PixelBlock.h"
 
@@ -63,58 +64,46 @@ class InflateStream {
   int m_initCode;
 };
 
-// What the attempts so far produced, set aside on the module heap while
-// their buffer is exchanged. One block holds it, taken at the first
-// exchange with room for the most this expansion can set aside, so that
-// later exchanges only add what their attempt produced and no block of
-// kept bytes comes to lie between the buffers of later attempts (where it
-// would keep the heap from reusing their room). That room is a wish: when
-// the heap cannot give it, the block holds exactly what is kept. Throws
-// std::bad_alloc when the heap cannot hold the kept bytes themselves.
+// What the attempts so far produced, set aside in `room` while their
+// buffer is exchanged. The room is asked once for the most this expansion
+// can set aside, so that later exchanges only add what their attempt
+// produced and no block of kept bytes comes to lie between the buffers of
+// later attempts (where it would keep the heap from reusing their room).
+// That room is a wish: when the heap cannot give it, the block holds
+// exactly what is kept. Throws std::bad_alloc when the heap cannot hold the
+// kept bytes themselves.
 class KeptBytes {
  public:
-  explicit KeptBytes(int64_t wishedRoom) : m_wishedRoom(size_t(wishedRoom)) {}
+  KeptBytes(ExpansionRoom& room, int64_t wishedRoom)
+      : m_room(room), m_wishedRoom(size_t(wishedRoom)) {}
 
   size_t Size() const { return m_size; }
 
   // Sets aside bytes [Size(), end) of `buffer`, whose earlier bytes are
   // those already kept (none when Size() is `end`).
   void Keep(const uint8_t* buffer, size_t end) {
-    if (end > m_room) Grow(end);
-    std::memcpy(m_bytes.get() + m_size, buffer + m_size, end - m_size);
+    uint8_t* bytes = m_room.Reserve(end, m_wishedRoom, m_size);
+    m_wishedRoom = 0;
+    std::memcpy(bytes + m_size, buffer + m_size, end - m_size);
     m_size = end;
   }
-  // The block itself when it has room for `end` bytes, else null: an
+  // The room itself when it has space for `end` bytes, else null: an
   // attempt can then expand straight into it, behind the kept bytes, and
   // nothing is copied out of its buffer when that is exchanged.
-  uint8_t* RoomFor(size_t end) const {
-    return end <= m_room ? m_bytes.get() : nullptr;
+  uint8_t* SpaceFor(size_t end) const {
+    return end <= m_room.Size() ? m_room.Bytes() : nullptr;
   }
-  // Bytes up to `end` were written into the block.
+  // Bytes up to `end` were written into the room.
   void Wrote(size_t end) { m_size = end; }
 
   // The first `count` kept bytes, to the start of `buffer`.
   void CopyTo(uint8_t* buffer, size_t count) const {
-    if (count > 0) std::memcpy(buffer, m_bytes.get(), count);
+    if (count > 0) std::memcpy(buffer, m_room.Bytes(), count);
   }
 
  private:
-  void Grow(size_t room) {
-    std::unique_ptr<uint8_t[]> larger;
-    if (m_wishedRoom > room) {
-      larger.reset(new (std::nothrow) uint8_t[m_wishedRoom]);
-      if (larger) room = m_wishedRoom;
-    }
-    if (!larger) larger.reset(new uint8_t[room]);
-    m_wishedRoom = 0;
-    if (m_size > 0) std::memcpy(larger.get(), m_bytes.get(), m_size);
-    m_bytes = std::move(larger);
-    m_room = room;
-  }
-
+  ExpansionRoom& m_room;
   size_t m_wishedRoom;
-  std::unique_ptr<uint8_t[]> m_bytes;
-  size_t m_room = 0;
   size_t m_size = 0;
 };
 
@@ -140,6 +129,13 @@ int64_t MostKept(int64_t capacity, int64_t limit, int32_t blockSize) {
 
 int16_t ExpandBlock(SuiteRegistry& suites, const void* block, int32_t blockSize,
                     void** bufferSlot, int32_t* length, int64_t limit) {
+  ExpansionRoom room;
+  return ExpandBlock(suites, block, blockSize, bufferSlot, length, limit, room);
+}
+
+int16_t ExpandBlock(SuiteRegistry& suites, const void* block, int32_t blockSize,
+                    void** bufferSlot, int32_t* length, int64_t limit,
+                    ExpansionRoom& room) {
   suites.DisposeBuffer(*bufferSlot);
   *bufferSlot = nullptr;
   if (blockSize < 0 || (block == nullptr && blockSize > 0)) {
@@ -155,9 +151,9 @@ int16_t ExpandBlock(SuiteRegistry& suites, const void* block, int32_t blockSize,
   InflateStream stream(block, blockSize);
   int code = stream.InitCode();
   if (code == Z_OK) code = stream.Continue(buffer.Bytes(), uInt(capacity));
-  KeptBytes kept(MostKept(capacity, limit, blockSize));
+  KeptBytes kept(room, MostKept(capacity, limit, blockSize));
   // Where the latest attempt's bytes went: to its buffer, or (every attempt
-  // but the first, when the kept block has the room) behind the kept bytes.
+  // but the first, when the room has the space) behind the kept bytes.
   bool intoKept = false;
   for (;;) {
     if (code != Z_BUF_ERROR) break;
@@ -174,9 +170,9 @@ int16_t ExpandBlock(SuiteRegistry& suites, const void* block, int32_t blockSize,
       *length = int32_t(next);
       return NoBufferCode;
     }
-    uint8_t* room = kept.RoomFor(size_t(next));
-    intoKept = room != nullptr;
-    uint8_t* out = intoKept ? room : buffer.Bytes();
+    uint8_t* space = kept.SpaceFor(size_t(next));
+    intoKept = space != nullptr;
+    uint8_t* out = intoKept ? space : buffer.Bytes();
     code = stream.Continue(out + capacity, uInt(next - capacity));
     if (intoKept) kept.Wrote(size_t(stream.Produced()));
     capacity = next;

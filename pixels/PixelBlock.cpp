@@ -97,7 +97,7 @@ void CopyRowsOntoZeros(uint8_t* canvas, size_t canvasBytes, size_t canvasStride,
 // refused a buffer for the expansion; the canvas is then all zeros too.
 bool PlaceLayer(SuiteRegistry& suites, const LayerRecord& layer,
                 uint8_t* canvas, size_t canvasBytes, int32_t canvasWidth,
-                int32_t canvasHeight) {
+                int32_t canvasHeight, ExpansionRoom& room) {
   const Span columns = Clip(layer.x, layer.width, canvasWidth);
   const Span rows = Clip(layer.y, layer.height, canvasHeight);
   if (layer.block == nullptr || layer.width <= 0 || layer.height <= 0 ||
@@ -116,7 +116,7 @@ bool PlaceLayer(SuiteRegistry& suites, const LayerRecord& layer,
   int16_t code;
   try {
     code = ExpandBlock(suites, layer.block, layer.blockSize, &expanded, &length,
-                       needed);
+                       needed, room);
   } catch (...) {
     std::memset(canvas, 0, canvasBytes);  // as it would have been
     throw;
@@ -126,8 +126,8 @@ bool PlaceLayer(SuiteRegistry& suites, const LayerRecord& layer,
     return false;
   }
   if (code != Z_OK) {
-    std::memset(canvas, 0,
-                canvasBytes);  // a damaged stream: the layer is empty
+    // A damaged stream: the layer is empty.
+    std::memset(canvas, 0, canvasBytes);
     suites.DisposeBuffer(expanded);
     return true;
   }
@@ -156,6 +156,13 @@ int16_t CompressBlock(SuiteRegistry& suites, const void* input,
 
 void* ExpandLayerToCanvas(Host& host, const LayerRecord& layer,
                           int32_t canvasWidth, int32_t canvasHeight) {
+  ExpansionRoom room;
+  return ExpandLayerToCanvas(host, layer, canvasWidth, canvasHeight, room);
+}
+
+void* ExpandLayerToCanvas(Host& host, const LayerRecord& layer,
+                          int32_t canvasWidth, int32_t canvasHeight,
+                          ExpansionRoom& room) {
   // A negative side or a byte count outside the signed 32-bit range is
   // refused like a failed allocation, never asked for at a wrapped size;
   // the bytes of two sides near 2^31 pass 64 bits and saturate.
@@ -171,7 +178,7 @@ void* ExpandLayerToCanvas(Host& host, const LayerRecord& layer,
   // A sound layer that memory could not hold must not arrive as an empty
   // one: the request fails as for a canvas that cannot be had.
   if (!PlaceLayer(host.suites, layer, canvas.Bytes(), size_t(canvasBytes),
-                  canvasWidth, canvasHeight)) {
+                  canvasWidth, canvasHeight, room)) {
     host.messages.Record("not enough memory for layer data");
     return nullptr;
   }

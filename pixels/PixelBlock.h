@@ -6,6 +6,7 @@
 
 #include "document/Document.h"
 #include "host/Host.h"
+#include "pixels/ExpansionRoom.h"
 
 namespace mirelle {
 
@@ -23,6 +24,11 @@ int16_t CompressBlock(SuiteRegistry& suites, const void* input,
 // it cannot).
 int16_t ExpandBlock(SuiteRegistry& suites, const void* block, int32_t blockSize,
                     void** bufferSlot, int32_t* length, int64_t limit = 0);
+// The same, keeping the attempts' bytes in `room` (which keeps its block
+// for the next expansion) instead of a block of its own.
+int16_t ExpandBlock(SuiteRegistry& suites, const void* block, int32_t blockSize,
+                    void** bufferSlot, int32_t* length, int64_t limit,
+                    ExpansionRoom& room);
 // Whether CompressBlock or ExpandBlock ended because the buffer service
 // granted no buffer of the wanted size (rather than zlib failing, whose -4
 // leaves its buffer in the slot).
@@ -34,5 +40,9 @@ inline bool BufferRefused(int16_t code, const void* slot) {
 // block that cannot be expanded leaves the canvas empty.
 void* ExpandLayerToCanvas(Host& host, const LayerRecord& layer,
                           int32_t canvasWidth, int32_t canvasHeight);
+// The same, the expansion keeping its bytes in `room`.
+void* ExpandLayerToCanvas(Host& host, const LayerRecord& layer,
+                          int32_t canvasWidth, int32_t canvasHeight,
+                          ExpansionRoom& room);
 
 }  // namespace mirelle

@@ -9,6 +9,11 @@
 //       opens FILE, then saves the pixels the open delivered; RUNS times
 //       each, alternating, and prints the medians; SAVED receives the last
 //       saved file (for comparing builds byte for byte)
+//   mirelle_sequence_timing --phases FILE.mirl RUNS
+//       the same open and save RUNS times, and the median of each phase:
+//       every request of the module, the editor's buffer suite within them,
+//       the module's own time, and same-process references of zlib and of
+//       the memory work (bench/timing/Phases.h)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +23,8 @@
 
 #include "bench/Painting.h"
 #include "bench/Sequences.h"
+#include "bench/timing/Phases.h"
+#include "bench/timing/TimedModule.h"
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
 #include "editor/SaveSession.h"
@@ -35,48 +42,32 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// The layers the open delivers, as 8-bit RGBA for the save.
-editor::SaveImage OpenedImage(editor::Editor& editor, const std::string& path) {
-  editor::SaveImage image;
-  const bool ok = bench::OpenByHand(editor, path, [&](const HostCallBlock& b) {
-    image.width = b.imageWidth;
-    image.height = b.imageHeight;
-    editor::SaveLayer layer;
-    layer.opacity = uint8_t(b.layerOpacity);
-    layer.blendKey = b.layerBlendKey;
-    layer.visible = b.layerVisible != 0;
-    const auto* stored = static_cast<const uint8_t*>(b.pixelData);
-    const size_t bytes = size_t(b.imageWidth) * size_t(b.imageHeight) * 4;
-    layer.samples.resize(bytes);
-    for (size_t i = 0; i < bytes; i += 4) {  // stored a, r, g, b
-      layer.samples[i] = stored[i + 1];
-      layer.samples[i + 1] = stored[i + 2];
-      layer.samples[i + 2] = stored[i + 3];
-      layer.samples[i + 3] = stored[i];
-    }
-    image.layers.push_back(std::move(layer));
-  });
-  if (!ok) {
-    std::fprintf(stderr, "cannot open %s\n", path.c_str());
-    std::exit(1);
-  }
-  return image;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--write-painting") {
     return editor::WriteWholeFile(argv[2], bench::PaintingFile()) ? 0 : 1;
   }
+  if (argc == 4 && std::string(argv[1]) == "--phases") {
+    return bench::PrintPhases(argv[2], std::max(1, std::atoi(argv[3])));
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s FILE.mirl RUNS [SAVED.mirl]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s FILE.mirl RUNS [SAVED.mirl]\n"
+                 "       %s --phases FILE.mirl RUNS\n"
+                 "       %s --write-painting OUT.mirl\n",
+                 argv[0], argv[0], argv[0]);
     return 2;
   }
   const std::string input = argv[1];
   const int runs = std::max(1, std::atoi(argv[2]));
   editor::Editor editor(editor::LoadModule());
-  const editor::SaveImage image = OpenedImage(editor, input);
+  bench::ChooseBufferStore(editor);
+  editor::SaveImage image;
+  if (!bench::OpenIntoImage(editor, input, image)) {
+    std::fprintf(stderr, "cannot open %s\n", input.c_str());
+    return 1;
+  }
   const std::string saved = editor::TemporaryPath(".mirl");
 
   std::vector<double> opens;

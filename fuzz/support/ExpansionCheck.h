@@ -16,6 +16,7 @@
 #include "fuzz/support/ExpansionRecipe.h"
 #include "pixels/OutputGrowth.h"
 #include "pixels/PixelBlock.h"
+#include "tests/support/Deflate.h"
 #include "tests/support/DirectModuleScope.h"
 #include "tests/support/ExpansionRun.h"
 #include "tests/support/RestartExpansion.h"
@@ -26,27 +27,12 @@ namespace expansion {
 using testing::BufferFault;
 using testing::ExpansionRun;
 
-inline std::vector<uint8_t> Deflate(const std::vector<uint8_t>& raw, int level,
-                                    int flush) {
-  z_stream stream{};
-  if (deflateInit(&stream, level) != Z_OK) return {};
-  std::vector<uint8_t> out(deflateBound(&stream, uLong(raw.size())) + 64);
-  stream.next_in = const_cast<Bytef*>(raw.data());
-  stream.avail_in = uInt(raw.size());
-  stream.next_out = out.data();
-  stream.avail_out = uInt(out.size());
-  deflate(&stream, flush);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
 inline std::vector<uint8_t> MakeBlock(const ExpansionRecipe& r) {
+  testing::DeflateSettings settings;
+  settings.level = r.level;
+  settings.flush = r.form == FinishedBlock ? Z_FINISH : Z_SYNC_FLUSH;
   std::vector<uint8_t> block =
-      r.form == RawBlock
-          ? r.payload
-          : Deflate(r.payload, r.level,
-                    r.form == FinishedBlock ? Z_FINISH : Z_SYNC_FLUSH);
+      r.form == RawBlock ? r.payload : testing::Deflate(r.payload, settings);
   if (r.flipAt != 0 && !block.empty()) {
     block[(r.flipAt - 1) % block.size()] ^= uint8_t(r.flipMask | 1);
   }
@@ -120,6 +106,13 @@ inline std::string CheckExpansionInput(const uint8_t* data, size_t size) {
                             block, limit, fault),
       "expansion");
   if (!difference.empty()) return difference;
+  difference = Difference(
+      testing::RunExpansion(editor, scope.host, testing::ExpandInSharedRoom,
+                            block, limit, fault),
+      testing::RunExpansion(editor, scope.host, testing::RestartExpandBlock,
+                            block, limit, fault),
+      "expansion in the room earlier inputs left");
+  if (!difference.empty()) return difference;
 
   LayerRecord layer;
   layer.block = const_cast<uint8_t*>(block.data());
@@ -136,6 +129,13 @@ inline std::string CheckExpansionInput(const uint8_t* data, size_t size) {
       testing::RunPlacement(editor, scope.host, testing::ReferenceLayerCanvas,
                             layer, width, height, fault),
       "placement");
+  if (!difference.empty()) return difference;
+  difference = Difference(
+      testing::RunPlacement(editor, scope.host, testing::PlaceInSharedRoom,
+                            layer, width, height, fault),
+      testing::RunPlacement(editor, scope.host, testing::ReferenceLayerCanvas,
+                            layer, width, height, fault),
+      "placement in the room earlier inputs left");
   if (!difference.empty()) return difference;
 
   // The rule at the 32-bit range: capacities near 2^30 and 2^31 take a

@@ -5,20 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
-
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
 
 #include "editor/HeldCanvas.h"
 #include "tests/support/MirelleFileBuilder.h"
-#include "tools/mirelle/Arguments.h"
+#include "tests/support/TestFolder.h"
+#include "tests/support/ToolRun.h"
 #include "tools/mirelle/CanvasLimits.h"
-#include "tools/mirelle/Commands.h"
 #include "tools/mirelle/ExitCodes.h"
 #include "tools/mirelle/Png.h"
 
@@ -32,21 +25,10 @@ using mirelle::testing::PatternPixels;
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
+struct Outcome : mirelle::testing::ToolOutcome {
   int64_t heldPeak = 0;   // our side's canvases
   int64_t totalPeak = 0;  // those and every editor buffer
 };
-
-long ProcessId() {
-#ifdef _WIN32
-  return long(_getpid());
-#else
-  return long(getpid());
-#endif
-}
 
 // A file of `layers` visible full-canvas layers of distinct pixels.
 Bytes LayeredFile(int32_t width, int32_t height, int layers) {
@@ -72,45 +54,25 @@ Bytes DeclaredCanvasFile(int32_t width, int32_t height) {
       .Build();
 }
 
-class CliBoundsTest : public ::testing::Test {
+class CliBoundsTest : public mirelle::testing::FolderTest {
  protected:
-  void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ =
-        fs::temp_directory_path() /
-        ("mirelle-bounds-" + std::to_string(ProcessId()) + "-" + test->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  CliBoundsTest() : FolderTest("mirelle-bounds") {}
 
   static Outcome Run(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
     Outcome outcome;
     CanvasLedger::ResetPeak();
     const int64_t before = CanvasLedger::PeakWithBuffersBytes();
-    const ParsedArguments parsed = ParseArguments(args, out, err);
-    outcome.status = parsed.proceed ? RunCommand(parsed.commandLine, out, err)
-                                    : parsed.exitCode;
-    outcome.out = out.str();
-    outcome.err = err.str();
+    static_cast<mirelle::testing::ToolOutcome&>(outcome) =
+        mirelle::testing::RunTool(args);
     outcome.heldPeak = CanvasLedger::PeakBytes();
     outcome.totalPeak = CanvasLedger::PeakWithBuffersBytes() - before;
     return outcome;
   }
 
   std::string Write(const std::string& name, const Bytes& bytes) const {
-    std::ofstream out(folder_ / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              std::streamsize(bytes.size()));
+    mirelle::testing::WriteBytes(folder_ / name, bytes);
     return Path(name);
   }
-
-  std::string Path(const std::string& name) const {
-    return (folder_ / name).string();
-  }
-
-  fs::path folder_;
 };
 
 TEST_F(CliBoundsTest, OpenExportAndFlattenHoldOneLayerWhateverTheCount) {

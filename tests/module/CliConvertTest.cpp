@@ -6,20 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
-#ifdef _WIN32
-#include <process.h>
-#define getpid _getpid
-#else
-#include <unistd.h>
-#endif
-
 #include "editor/OpenSession.h"
+#include "tests/support/TestFolder.h"
+#include "tests/support/ToolRun.h"
 #include "tests/support/ZipArchiveBuilder.h"
-#include "tools/mirelle/Arguments.h"
-#include "tools/mirelle/Commands.h"
 #include "tools/mirelle/Composite.h"
 #include "tools/mirelle/ExitCodes.h"
 #include "tools/mirelle/ModuleSession.h"
@@ -30,23 +22,15 @@
 
 namespace fs = std::filesystem;
 using namespace mirelle::tool;
+using mirelle::testing::ReadBytes;
+using mirelle::testing::RunTool;
 using mirelle::testing::TextBytes;
+using mirelle::testing::ToolOutcome;
 using mirelle::testing::WriteZipArchive;
 using mirelle::testing::ZipArchiveEntry;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 RgbaImage Decode(const Bytes& png) {
   RgbaImage image;
@@ -85,32 +69,9 @@ std::string Stack(const std::string& layers, int w = 8, int h = 6) {
          layers + "</stack></image>";
 }
 
-class CliConvertTest : public ::testing::Test {
+class CliConvertTest : public mirelle::testing::FolderTest {
  protected:
-  void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ =
-        fs::temp_directory_path() /
-        ("mirelle-convert-" + std::to_string(getpid()) + "-" + test->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  static Outcome Run(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    Outcome outcome;
-    const ParsedArguments parsed = ParseArguments(args, out, err);
-    outcome.status = parsed.proceed ? RunCommand(parsed.commandLine, out, err)
-                                    : parsed.exitCode;
-    outcome.out = out.str();
-    outcome.err = err.str();
-    return outcome;
-  }
-
-  std::string Path(const std::string& name) const {
-    return (folder_ / name).string();
-  }
+  CliConvertTest() : FolderTest("mirelle-convert") {}
 
   // An OpenRaster archive: mimetype first, then `entries`.
   std::string Archive(const std::string& name,
@@ -120,17 +81,6 @@ class CliConvertTest : public ::testing::Test {
     EXPECT_TRUE(WriteZipArchive(Path(name), entries));
     return Path(name);
   }
-
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path folder_;
 };
 
 // Nine layers, one per blend mode, with opacities at the ends and in
@@ -175,11 +125,12 @@ TEST_F(CliConvertTest, RoundTripKeepsNamesVisibilityOpacityBlendAndPixels) {
               ExitSuccess)
         << err.str();
   }
-  const Outcome toOra = Run({"convert", original, Path("nine.ora")});
+  const ToolOutcome toOra = RunTool({"convert", original, Path("nine.ora")});
   ASSERT_EQ(toOra.status, ExitSuccess) << toOra.err;
   EXPECT_EQ(toOra.out, "");
   EXPECT_EQ(toOra.err, "wrote " + Path("nine.ora") + " (37 x 23, 9 layers)\n");
-  const Outcome back = Run({"convert", Path("nine.ora"), Path("back.mirl")});
+  const ToolOutcome back =
+      RunTool({"convert", Path("nine.ora"), Path("back.mirl")});
   ASSERT_EQ(back.status, ExitSuccess) << back.err;
   EXPECT_EQ(back.out, "");
   EXPECT_EQ(back.err, "wrote " + Path("back.mirl") + " (37 x 23, 9 layers)\n");
@@ -206,7 +157,7 @@ TEST_F(CliConvertTest, RoundTripKeepsNamesVisibilityOpacityBlendAndPixels) {
 
 TEST_F(CliConvertTest, TheArchiveIsLaidOutAsOpenRasterAsks) {
   const std::string sample = MIRELLE_SOURCE_DIR "/examples/sample.mirl";
-  ASSERT_EQ(Run({"convert", sample, Path("s.ora")}).status, ExitSuccess);
+  ASSERT_EQ(RunTool({"convert", sample, Path("s.ora")}).status, ExitSuccess);
   // mimetype first, stored, with no extra field: its text at offset 38.
   const Bytes bytes = ReadBytes(Path("s.ora"));
   ASSERT_GT(bytes.size(), 54u);
@@ -238,7 +189,7 @@ TEST_F(CliConvertTest, TheArchiveIsLaidOutAsOpenRasterAsks) {
       << text;
 
   // The merged image is the flatten result.
-  ASSERT_EQ(Run({"flatten", sample, Path("flat.png")}).status, ExitSuccess);
+  ASSERT_EQ(RunTool({"flatten", sample, Path("flat.png")}).status, ExitSuccess);
   Bytes merged;
   ASSERT_TRUE(zip.Read(*zip.Find("mergedimage.png"), 1 << 24, merged, error));
   EXPECT_TRUE(Decode(merged).rgba == Decode(ReadBytes(Path("flat.png"))).rgba);
@@ -246,22 +197,23 @@ TEST_F(CliConvertTest, TheArchiveIsLaidOutAsOpenRasterAsks) {
 
 TEST_F(CliConvertTest, ThumbnailsFitTheirSizeAndAreTheFlattenedImageScaled) {
   const std::string sample = MIRELLE_SOURCE_DIR "/examples/sample.mirl";
-  ASSERT_EQ(Run({"flatten", sample, Path("flat.png")}).status, ExitSuccess);
+  ASSERT_EQ(RunTool({"flatten", sample, Path("flat.png")}).status, ExitSuccess);
   const RgbaImage flat = Decode(ReadBytes(Path("flat.png")));
-  const Outcome small =
-      Run({"thumbnail", sample, Path("t.png"), "--size", "16"});
+  const ToolOutcome small =
+      RunTool({"thumbnail", sample, Path("t.png"), "--size", "16"});
   ASSERT_EQ(small.status, ExitSuccess) << small.err;
   EXPECT_EQ(small.out, "");
   EXPECT_EQ(small.err, "wrote " + Path("t.png") + " (16 x 12 of 64 x 48)\n");
   const RgbaImage thumbnail = Decode(ReadBytes(Path("t.png")));
   EXPECT_TRUE(thumbnail.rgba == ScaleToFit(flat.rgba, 64, 48, 16).rgba);
   // Never enlarged; an existing output is kept without --force.
-  EXPECT_EQ(Run({"thumbnail", sample, Path("big.png")}).status, ExitSuccess);
+  EXPECT_EQ(RunTool({"thumbnail", sample, Path("big.png")}).status,
+            ExitSuccess);
   EXPECT_EQ(Decode(ReadBytes(Path("big.png"))).width, 64);
-  const Outcome again = Run({"thumbnail", sample, Path("t.png")});
+  const ToolOutcome again = RunTool({"thumbnail", sample, Path("t.png")});
   EXPECT_EQ(again.status, ExitCannotWrite);
   EXPECT_EQ(Decode(ReadBytes(Path("t.png"))).width, 16);
-  EXPECT_EQ(Run({"thumbnail", sample, Path("x.png"), "--size", "0"}).status,
+  EXPECT_EQ(RunTool({"thumbnail", sample, Path("x.png"), "--size", "0"}).status,
             ExitUsage);
 
   // A large canvas: the archive's thumbnail is at most 256 a side.
@@ -275,7 +227,7 @@ TEST_F(CliConvertTest, ThumbnailsFitTheirSizeAndAreTheFlattenedImageScaled) {
         SaveDocument(session, wide, Path("wide.mirl"), false, outcome, err),
         ExitSuccess);
   }
-  ASSERT_EQ(Run({"convert", Path("wide.mirl"), Path("wide.ora")}).status,
+  ASSERT_EQ(RunTool({"convert", Path("wide.mirl"), Path("wide.ora")}).status,
             ExitSuccess);
   ZipReader zip;
   std::string error;
@@ -305,7 +257,7 @@ TEST_F(CliConvertTest, ArchivesOfOtherWritersArePlacedByTheirOffsets) {
             "x=\"-1\" y=\"5\" visibility=\"hidden\"/></stack>"))},
        {"data/b.png", Png(blue), true},
        {"data/r.png", Png(red)}});
-  const Outcome converted = Run({"convert", ora, Path("other.mirl")});
+  const ToolOutcome converted = RunTool({"convert", ora, Path("other.mirl")});
   ASSERT_EQ(converted.status, ExitSuccess) << converted.err;
   EXPECT_NE(converted.err.find("the nested stack <stack> \"group\" is "
                                "flattened in place"),
@@ -403,17 +355,18 @@ TEST_F(CliConvertTest, HostileArchivesAreRefusedAndWriteNothing) {
     } else {
       ASSERT_TRUE(WriteZipArchive(Path("in.ora"), c.entries));
     }
-    const Outcome outcome = Run({"convert", Path("in.ora"), Path("out.mirl")});
+    const ToolOutcome outcome =
+        RunTool({"convert", Path("in.ora"), Path("out.mirl")});
     EXPECT_EQ(outcome.status, ExitRefused);
     EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
     EXPECT_EQ(Names(), std::vector<std::string>{"in.ora"});
   }
   // Not an archive at all, and a file that is not there.
   std::ofstream(Path("in.ora"), std::ios::binary) << "not a zip";
-  EXPECT_NE(Run({"convert", Path("in.ora"), Path("out.mirl")})
+  EXPECT_NE(RunTool({"convert", Path("in.ora"), Path("out.mirl")})
                 .err.find("not a zip archive"),
             std::string::npos);
-  EXPECT_NE(Run({"convert", Path("none.ora"), Path("out.mirl")})
+  EXPECT_NE(RunTool({"convert", Path("none.ora"), Path("out.mirl")})
                 .err.find("cannot read"),
             std::string::npos);
   EXPECT_EQ(Names(), std::vector<std::string>{"in.ora"});
@@ -426,20 +379,21 @@ TEST_F(CliConvertTest, OutputsAreChosenByExtensionAndKeptWithoutForce) {
            {sample, Path("x.png")},
            {sample, Path("x.mirl")},
            {Path("x.ora"), Path("y.ora")}}) {
-    const Outcome outcome = Run({"convert", from, to});
+    const ToolOutcome outcome = RunTool({"convert", from, to});
     EXPECT_EQ(outcome.status, ExitUsage) << to;
     EXPECT_NE(outcome.err.find("the extensions must be .mirl and .ora"),
               std::string::npos);
   }
   std::ofstream(Path("kept.ora")) << "keep";
-  EXPECT_EQ(Run({"convert", sample, Path("kept.ora")}).status, ExitCannotWrite);
+  EXPECT_EQ(RunTool({"convert", sample, Path("kept.ora")}).status,
+            ExitCannotWrite);
   EXPECT_EQ(ReadBytes(Path("kept.ora")), TextBytes("keep"));
-  EXPECT_EQ(Run({"convert", sample, Path("kept.ora"), "--force"}).status,
+  EXPECT_EQ(RunTool({"convert", sample, Path("kept.ora"), "--force"}).status,
             ExitSuccess);
-  EXPECT_EQ(Run({"convert", Path("kept.ora"), Path("k.mirl")}).status,
+  EXPECT_EQ(RunTool({"convert", Path("kept.ora"), Path("k.mirl")}).status,
             ExitSuccess);
   // Upper-case extensions count too.
-  EXPECT_EQ(Run({"convert", Path("k.mirl"), Path("K.ORA")}).status,
+  EXPECT_EQ(RunTool({"convert", Path("k.mirl"), Path("K.ORA")}).status,
             ExitSuccess);
   EXPECT_EQ(Names(), (std::vector<std::string>{"K.ORA", "k.mirl", "kept.ora"}));
 }

@@ -6,16 +6,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <sstream>
 
-#include "tests/support/JsonReports.h"
 #include "tests/support/MirelleFileBuilder.h"
-#include "tools/mirelle/Arguments.h"
-#include "tools/mirelle/Commands.h"
+#include "tests/support/TestFolder.h"
+#include "tests/support/ToolRun.h"
 #include "tools/mirelle/ExitCodes.h"
 #include "tools/mirelle/Png.h"
 
@@ -30,66 +26,19 @@ using namespace mirelle::tool;
 using mirelle::testing::Bytes;
 using mirelle::testing::ImageXml;
 using mirelle::testing::MirelleFileBuilder;
+using mirelle::testing::ReadText;
+using mirelle::testing::RunTool;
+using mirelle::testing::ToolOutcome;
+using mirelle::testing::WriteBytes;
 
 namespace {
 
 const std::string SamplePath = MIRELLE_SOURCE_DIR "/examples/sample.mirl";
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunTool(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  Outcome outcome;
-  const ParsedArguments parsed = ParseArguments(args, out, err);
-  outcome.status = parsed.proceed ? RunCommand(parsed.commandLine, out, err)
-                                  : parsed.exitCode;
-  outcome.out = out.str();
-  outcome.err = err.str();
-  if (std::find(args.begin(), args.end(), "--json") != args.end()) {
-    mirelle::testing::ExpectReportsMatchTheSchema(outcome.out);
-  }
-  return outcome;
-}
-
-[[maybe_unused]] std::string Contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Put(const fs::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             std::streamsize(bytes.size()));
-}
-
-class CliOutputSafetyTest : public ::testing::Test {
+class CliOutputSafetyTest : public mirelle::testing::FolderTest {
  protected:
-  void SetUp() override {
-    folder_ =
-        fs::temp_directory_path() /
-        ("mirelle-safety-" +
-         std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  CliOutputSafetyTest() : FolderTest("mirelle-safety") {}
 
-  std::string Path(const std::string& name) const {
-    return (folder_ / name).string();
-  }
-  std::vector<std::string> Names(const fs::path& folder) const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   // A PNG of noise, which no compressor makes much smaller.
   std::string NoisePng(const std::string& name, int32_t side) {
     std::mt19937 random(7);
@@ -99,11 +48,9 @@ class CliOutputSafetyTest : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(
         EncodePng(side, side, pixels.data(), PixelOrder::Rgba, png, error));
-    Put(folder_ / name, png);
+    WriteBytes(folder_ / name, png);
     return Path(name);
   }
-
-  fs::path folder_;
 };
 
 TEST_F(CliOutputSafetyTest, ALegalLongTargetNameIsWritten) {
@@ -120,7 +67,7 @@ TEST_F(CliOutputSafetyTest, ALegalLongTargetNameIsWritten) {
 #ifndef _WIN32
 TEST_F(CliOutputSafetyTest, PlantedLinksNeverRedirectFlattenOrPack) {
   const std::string png = NoisePng("in.png", 2);
-  Put(folder_ / "victim", Bytes{'k', 'e', 'e', 'p'});
+  WriteBytes(folder_ / "victim", Bytes{'k', 'e', 'e', 'p'});
   for (const char* name : {"f.png", "f.mirl"}) {
     for (int n = 0; n < 32; ++n) {
       fs::create_symlink(
@@ -132,7 +79,7 @@ TEST_F(CliOutputSafetyTest, PlantedLinksNeverRedirectFlattenOrPack) {
   EXPECT_EQ(RunTool({"flatten", SamplePath, Path("f.png")}).status,
             ExitSuccess);
   EXPECT_EQ(RunTool({"pack", Path("f.mirl"), png}).status, ExitSuccess);
-  EXPECT_EQ(Contents(folder_ / "victim"), "keep");
+  EXPECT_EQ(ReadText(folder_ / "victim"), "keep");
   EXPECT_FALSE(fs::is_symlink(folder_ / "f.png"));
   EXPECT_FALSE(fs::is_symlink(folder_ / "f.mirl"));
   EXPECT_EQ(Names(folder_).size(), 2u + 1u + 1u + 64u);
@@ -150,7 +97,7 @@ TEST_F(CliOutputSafetyTest, SpecialTargetsAreRefusedAndLinksWrittenThrough) {
       std::vector<std::string> pack = {"pack", Path(name), png};
       if (force) flatten.push_back("--force"), pack.push_back("--force");
       for (const auto& args : {flatten, pack}) {
-        const Outcome outcome = RunTool(args);
+        const ToolOutcome outcome = RunTool(args);
         EXPECT_EQ(outcome.status, ExitCannotWrite);
         EXPECT_EQ(outcome.err.rfind(
                       "mirelle: cannot write " + Path(name) + ": it is a", 0),
@@ -166,13 +113,13 @@ TEST_F(CliOutputSafetyTest, SpecialTargetsAreRefusedAndLinksWrittenThrough) {
   // A link to a regular file: kept without --force, written through with it,
   // and the file keeps its mode.
   for (const char* name : {"flat.png", "packed.mirl"}) {
-    Put(folder_ / "dir" / name, Bytes{'o', 'l', 'd'});
+    WriteBytes(folder_ / "dir" / name, Bytes{'o', 'l', 'd'});
     ASSERT_EQ(chmod((folder_ / "dir" / name).c_str(), 0600), 0);
     fs::create_symlink(folder_ / "dir" / name, Path(name));
   }
   EXPECT_EQ(RunTool({"flatten", SamplePath, Path("flat.png")}).status,
             ExitCannotWrite);
-  EXPECT_EQ(Contents(folder_ / "dir" / "flat.png"), "old");
+  EXPECT_EQ(ReadText(folder_ / "dir" / "flat.png"), "old");
   EXPECT_EQ(
       RunTool({"flatten", SamplePath, Path("flat.png"), "--force"}).status,
       ExitSuccess);
@@ -204,7 +151,7 @@ TEST_F(CliOutputSafetyTest, ALostStandardOutputIsAFailedOutput) {
     const std::string err = Path("err.txt");
     EXPECT_EQ(Shell(Tool + " " + args + SamplePath + " >/dev/full 2>" + err),
               ExitCannotWrite);
-    EXPECT_EQ(Contents(err),
+    EXPECT_EQ(ReadText(err),
               "mirelle: cannot write standard output: No space left on "
               "device\n");
   }
@@ -212,7 +159,7 @@ TEST_F(CliOutputSafetyTest, ALostStandardOutputIsAFailedOutput) {
   const std::string err = Path("err.txt");
   EXPECT_EQ(Shell(Tool + " flatten " + SamplePath + " - >/dev/full 2>" + err),
             ExitCannotWrite);
-  EXPECT_EQ(Contents(err),
+  EXPECT_EQ(ReadText(err),
             "mirelle: cannot write standard output: No space left on "
             "device\n");
   // Written in full, the same report is a success.
@@ -236,9 +183,9 @@ TEST_F(CliOutputSafetyTest, AFullDiskIsAFailedOutputWithItsReason) {
       Shell(mount + Tool + " pack " + disk + "/out.mirl " + png + " 2>" + err +
             "; s=$?; ls -A " + disk + " >" + Path("left.txt") + "; exit $s'"),
       ExitCannotWrite);
-  EXPECT_EQ(Contents(err), "mirelle: cannot write " + disk +
+  EXPECT_EQ(ReadText(err), "mirelle: cannot write " + disk +
                                "/out.mirl: No space left on device\n");
-  EXPECT_EQ(Contents(Path("left.txt")), "");  // nothing left on the disk
+  EXPECT_EQ(ReadText(Path("left.txt")), "");  // nothing left on the disk
   EXPECT_EQ(Shell(mount + Tool + " flatten " + SamplePath + " " + disk +
                   "/out.png >/dev/null 2>" + err + "; exit $?'"),
             ExitSuccess);  // a small output still fits
@@ -254,14 +201,14 @@ TEST_F(CliOutputSafetyTest, RunningOutOfMemoryIsReportedAndTouchesNothing) {
     ASSERT_TRUE(
         EncodePng(8192, 8192, image.data(), PixelOrder::Rgba, png, error));
   }
-  Put(folder_ / "big.png", png);
-  Put(folder_ / "kept.mirl", Bytes{'o', 'l', 'd'});
+  WriteBytes(folder_ / "big.png", png);
+  WriteBytes(folder_ / "kept.mirl", Bytes{'o', 'l', 'd'});
   const std::string err = Path("err.txt");
   EXPECT_EQ(Shell("ulimit -v 200000; " + Tool + " pack " + Path("kept.mirl") +
                   " " + Path("big.png") + " --force 2>" + err),
             ExitRefused);
-  EXPECT_EQ(Contents(err), "mirelle: out of memory\n");
-  EXPECT_EQ(Contents(Path("kept.mirl")), "old");
+  EXPECT_EQ(ReadText(err), "mirelle: out of memory\n");
+  EXPECT_EQ(ReadText(Path("kept.mirl")), "old");
   EXPECT_EQ(Names(folder_),
             (std::vector<std::string>{"big.png", "err.txt", "kept.mirl"}));
 }
@@ -278,8 +225,8 @@ TEST_F(CliOutputSafetyTest, NamesThatWouldActOnATerminalAreShownEscaped) {
                          .Info(ImageXml(2, 2, {"name=\"" + name + "\""}))
                          .Layer(Bytes(16, 255))
                          .Build();
-  Put(folder_ / "hostile.mirl", file);
-  const Outcome text = RunTool({"info", Path("hostile.mirl")});
+  WriteBytes(folder_ / "hostile.mirl", file);
+  const ToolOutcome text = RunTool({"info", Path("hostile.mirl")});
   EXPECT_EQ(text.status, ExitSuccess) << text.err;
   EXPECT_NE(text.out.find("\"a\\u001b[2J\\u009bb\\u007f\\u202ec\""),
             std::string::npos)
@@ -287,10 +234,10 @@ TEST_F(CliOutputSafetyTest, NamesThatWouldActOnATerminalAreShownEscaped) {
   for (const char* raw : {"\x1B", "\xC2\x9B", "\x7F", "\xE2\x80\xAE"}) {
     EXPECT_EQ(text.out.find(raw), std::string::npos) << text.out;
   }
-  const Outcome json = RunTool({"info", "--json", Path("hostile.mirl")});
+  const ToolOutcome json = RunTool({"info", "--json", Path("hostile.mirl")});
   EXPECT_EQ(nlohmann::json::parse(json.out)["layers"][0]["name"], name);
   // A file name is escaped in messages too.
-  const Outcome missing = RunTool({"info", Path("no\x1B]0;x\x07.mirl")});
+  const ToolOutcome missing = RunTool({"info", Path("no\x1B]0;x\x07.mirl")});
   // The reason is the system's (Windows allows no controls in names).
   EXPECT_EQ(missing.err.rfind("mirelle: cannot read " +
                                   Path("no\\u001b]0;x\\u0007.mirl") + ": ",
@@ -308,7 +255,7 @@ TEST_F(CliOutputSafetyTest, UnreadableInputsSayWhy) {
            {"export", missing, Path("out")},
            {"pack", Path("out.mirl"), missing}}) {
     SCOPED_TRACE(args[0]);
-    const Outcome outcome = RunTool(args);
+    const ToolOutcome outcome = RunTool(args);
     EXPECT_EQ(outcome.status, ExitRefused);
     EXPECT_EQ(outcome.err, "mirelle: cannot read " + missing +
                                ": No such file or directory\n");

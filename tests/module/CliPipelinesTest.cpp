@@ -2,19 +2,15 @@
 // as the output, many files a call, the JSON contract, quiet and verbose.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
-#include "tests/support/JsonReports.h"
-#include "tools/mirelle/Arguments.h"
-#include "tools/mirelle/Commands.h"
+#include "tests/support/TestFolder.h"
+#include "tests/support/ToolRun.h"
 #include "tools/mirelle/ExitCodes.h"
-#include "tools/mirelle/InputFile.h"
 #include "tools/mirelle/Png.h"
 
 #ifndef _WIN32
@@ -23,44 +19,15 @@
 
 namespace fs = std::filesystem;
 using namespace mirelle::tool;
+using mirelle::testing::ReadText;
+using mirelle::testing::RunTool;
+using mirelle::testing::ToolOutcome;
 using nlohmann::json;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
 
 const std::string SamplePath = MIRELLE_SOURCE_DIR "/examples/sample.mirl";
-
-std::string Contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// The tool on `args`, with `input` as its standard input and standard
-// output a terminal when `terminal` says so.
-Outcome RunTool(const std::vector<std::string>& args,
-                const std::string& input = "", bool terminal = false) {
-  std::istringstream in(input);
-  SetStandardInput(&in);
-  std::ostringstream out, err;
-  Outcome outcome;
-  ParsedArguments parsed = ParseArguments(args, out, err);
-  parsed.commandLine.outputIsTerminal = terminal;
-  outcome.status = parsed.proceed ? RunCommand(parsed.commandLine, out, err)
-                                  : parsed.exitCode;
-  SetStandardInput(nullptr);
-  outcome.out = out.str();
-  outcome.err = err.str();
-  if (std::find(args.begin(), args.end(), "--json") != args.end()) {
-    mirelle::testing::ExpectReportsMatchTheSchema(outcome.out);
-  }
-  return outcome;
-}
 
 std::vector<json> JsonLines(const std::string& text) {
   std::vector<json> reports;
@@ -71,31 +38,19 @@ std::vector<json> JsonLines(const std::string& text) {
   return reports;
 }
 
-class CliPipelinesTest : public ::testing::Test {
+class CliPipelinesTest : public mirelle::testing::FolderTest {
  protected:
+  CliPipelinesTest() : FolderTest("mirelle-pipes") {}
   void SetUp() override {
-    folder_ =
-        fs::temp_directory_path() /
-        ("mirelle-pipes-" +
-         std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    sample_ = Contents(SamplePath);
-    std::ofstream(folder_ / "cut.mirl", std::ios::binary)
-        << sample_.substr(0, 600);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-  std::string Path(const std::string& name) const {
-    return (folder_ / name).string();
+    sample_ = ReadText(SamplePath);
+    mirelle::testing::WriteText(folder_ / "cut.mirl", sample_.substr(0, 600));
   }
 
-  fs::path folder_;
   std::string sample_;
 };
 
 TEST_F(CliPipelinesTest, StandardInputServesEveryCommand) {
-  const Outcome info = RunTool({"info", "-"}, sample_);
+  const ToolOutcome info = RunTool({"info", "-"}, sample_);
   EXPECT_EQ(info.status, ExitSuccess) << info.err;
   EXPECT_EQ(info.out.rfind("- (2748 bytes)\n", 0), 0u) << info.out;
   EXPECT_EQ(info.out.substr(info.out.find('\n')),
@@ -103,20 +58,20 @@ TEST_F(CliPipelinesTest, StandardInputServesEveryCommand) {
                 .out.substr(RunTool({"info", SamplePath}).out.find('\n')));
   EXPECT_EQ(JsonLines(RunTool({"info", "--json", "-"}, sample_).out)[0]["file"],
             "-");
-  const Outcome open = RunTool({"open", "--json", "-"}, sample_);
+  const ToolOutcome open = RunTool({"open", "--json", "-"}, sample_);
   EXPECT_EQ(open.status, ExitSuccess) << open.err;
   EXPECT_EQ(JsonLines(open.out)[0]["layers"].size(), 3u);
   EXPECT_EQ(RunTool({"flatten", "-", Path("flat.png")}, sample_).status,
             ExitSuccess);
-  EXPECT_EQ(Contents(Path("flat.png")),
+  EXPECT_EQ(ReadText(Path("flat.png")),
             (RunTool({"flatten", SamplePath, "-"}).out));
   EXPECT_EQ(RunTool({"export", "-", Path("layers")}, sample_).status,
             ExitSuccess);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "layers"),
                           fs::directory_iterator()),
             3);
-  const Outcome pack =
-      RunTool({"pack", Path("packed.mirl"), "-"}, Contents(Path("flat.png")));
+  const ToolOutcome pack =
+      RunTool({"pack", Path("packed.mirl"), "-"}, ReadText(Path("flat.png")));
   EXPECT_EQ(pack.status, ExitSuccess) << pack.err;
   EXPECT_EQ(
       JsonLines(
@@ -132,7 +87,7 @@ TEST_F(CliPipelinesTest, PipesAreReadToTheirEnd) {
   const std::string pipe = Path("pipe");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << sample_; });
-  const Outcome info = RunTool({"info", pipe});
+  const ToolOutcome info = RunTool({"info", pipe});
   writer.join();
   EXPECT_EQ(info.status, ExitSuccess) << info.err;
   EXPECT_EQ(info.out.rfind(pipe + " (2748 bytes)\n", 0), 0u) << info.out;
@@ -146,7 +101,7 @@ TEST_F(CliPipelinesTest, ManyFilesAreReportedInTurnWithTheWorstStatus) {
     SCOPED_TRACE(command);
     std::vector<std::string> args = {command, "--json"};
     args.insert(args.end(), files.begin(), files.end());
-    const Outcome json = RunTool(args);
+    const ToolOutcome json = RunTool(args);
     EXPECT_EQ(json.status, ExitRefused);
     // One report per file that could be read, in order; the missing one
     // is a message.
@@ -162,7 +117,7 @@ TEST_F(CliPipelinesTest, ManyFilesAreReportedInTurnWithTheWorstStatus) {
               std::string::npos)
         << json.err;
     // All good: 0. The text has one block per file.
-    const Outcome good = RunTool({command, SamplePath, SamplePath});
+    const ToolOutcome good = RunTool({command, SamplePath, SamplePath});
     EXPECT_EQ(good.status, ExitSuccess);
     EXPECT_EQ(std::count(good.out.begin(), good.out.end(), '\n') % 2, 0);
     EXPECT_EQ(good.out.find(SamplePath + " (2748 bytes)"), 0u);
@@ -171,7 +126,7 @@ TEST_F(CliPipelinesTest, ManyFilesAreReportedInTurnWithTheWorstStatus) {
 }
 
 TEST_F(CliPipelinesTest, StandardOutputGetsOnlyCompleteOutputs) {
-  const Outcome flat = RunTool({"flatten", SamplePath, "-"});
+  const ToolOutcome flat = RunTool({"flatten", SamplePath, "-"});
   EXPECT_EQ(flat.status, ExitSuccess);
   RgbaImage image;
   std::string error;
@@ -180,7 +135,7 @@ TEST_F(CliPipelinesTest, StandardOutputGetsOnlyCompleteOutputs) {
   EXPECT_EQ(flat.err,
             "wrote standard output (64 x 48, 2 of 3 layers visible)\n");
   std::ofstream(folder_ / "flat.png", std::ios::binary) << flat.out;
-  const Outcome pack = RunTool({"pack", "-", Path("flat.png")});
+  const ToolOutcome pack = RunTool({"pack", "-", Path("flat.png")});
   EXPECT_EQ(pack.status, ExitSuccess) << pack.err;
   std::ofstream(folder_ / "packed.mirl", std::ios::binary) << pack.out;
   EXPECT_EQ(RunTool({"info", Path("packed.mirl")}).status, ExitSuccess);
@@ -189,7 +144,7 @@ TEST_F(CliPipelinesTest, StandardOutputGetsOnlyCompleteOutputs) {
   EXPECT_EQ(RunTool({"pack", "-", Path("cut.mirl")}).out, "");
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"flatten", SamplePath, "-"}, {"pack", "-", Path("flat.png")}}) {
-    const Outcome refused = RunTool(args, "", true);
+    const ToolOutcome refused = RunTool(args, "", true);
     EXPECT_EQ(refused.status, ExitCannotWrite);
     EXPECT_EQ(refused.out, "");
     EXPECT_NE(refused.err.find("standard output is a terminal"),
@@ -201,13 +156,14 @@ TEST_F(CliPipelinesTest, StandardOutputGetsOnlyCompleteOutputs) {
 }
 
 TEST_F(CliPipelinesTest, QuietSaysOnlyErrorsAndVerboseEveryStep) {
-  const Outcome quiet = RunTool({"-q", "flatten", SamplePath, Path("q.png")});
+  const ToolOutcome quiet =
+      RunTool({"-q", "flatten", SamplePath, Path("q.png")});
   EXPECT_EQ(quiet.status, ExitSuccess);
   EXPECT_EQ(quiet.out + quiet.err, "");
-  const Outcome failing = RunTool({"info", "-q", Path("cut.mirl")});
+  const ToolOutcome failing = RunTool({"info", "-q", Path("cut.mirl")});
   EXPECT_EQ(failing.status, ExitRefused);
   EXPECT_NE(failing.err.find("ReadFailed"), std::string::npos);
-  const Outcome verbose =
+  const ToolOutcome verbose =
       RunTool({"pack", "-v", Path("v.mirl"), Path("q.png"), Path("q.png")});
   EXPECT_EQ(verbose.status, ExitSuccess) << verbose.err;
   for (const char* line :
@@ -216,7 +172,7 @@ TEST_F(CliPipelinesTest, QuietSaysOnlyErrorsAndVerboseEveryStep) {
     EXPECT_NE(verbose.err.find(line), std::string::npos) << verbose.err;
   }
   EXPECT_EQ(verbose.out, "");
-  const Outcome opened = RunTool({"open", "-v", SamplePath});
+  const ToolOutcome opened = RunTool({"open", "-v", SamplePath});
   EXPECT_NE(opened.err.find("mirelle: opening: 3 of 3 layers done\n"),
             std::string::npos)
       << opened.err;

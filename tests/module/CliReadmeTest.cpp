@@ -9,25 +9,18 @@
 // schema.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
-#include "tests/support/JsonReports.h"
-#include "tools/mirelle/Arguments.h"
-#include "tools/mirelle/Commands.h"
-#include "tools/mirelle/InputFile.h"
-
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
+#include "tests/support/TestFolder.h"
+#include "tests/support/ToolRun.h"
 
 namespace fs = std::filesystem;
-using namespace mirelle::tool;
+using mirelle::testing::ReadText;
+using mirelle::testing::RunTool;
+using mirelle::testing::ToolOutcome;
+using mirelle::testing::WriteText;
 
 namespace {
 
@@ -44,8 +37,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 std::vector<Example> ReadmeExamples() {
-  std::ifstream in(MIRELLE_SOURCE_DIR "/README.md", std::ios::binary);
-  const std::string readme{std::istreambuf_iterator<char>(in), {}};
+  const std::string readme = ReadText(MIRELLE_SOURCE_DIR "/README.md");
   const size_t start = readme.find("\n## mirelle tool");
   if (start == std::string::npos) return {};
   const size_t end = readme.find("\n## ", start + 1);
@@ -102,21 +94,14 @@ std::string RunExample(const std::string& command) {
         ++i;
       }
     }
-    std::ifstream in(input, std::ios::binary);
-    if (!input.empty()) SetStandardInput(&in);
-    std::ostringstream out, err;
-    const ParsedArguments parsed = ParseArguments(words, out, err);
-    if (parsed.proceed) RunCommand(parsed.commandLine, out, err);
-    SetStandardInput(nullptr);
-    if (std::find(words.begin(), words.end(), "--json") != words.end()) {
-      mirelle::testing::ExpectReportsMatchTheSchema(out.str());
-    }
+    const ToolOutcome run =
+        RunTool(words, input.empty() ? "" : ReadText(input));
     if (output.empty()) {
-      shown += out.str();
+      shown += run.out;
     } else {
-      std::ofstream(output, std::ios::binary) << out.str();
+      WriteText(output, run.out);
     }
-    shown += err.str();
+    shown += run.err;
   }
 #ifdef _WIN32
   // Paths made by the tool use the system's separator.
@@ -153,20 +138,11 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-long ProcessId() {
-#ifdef _WIN32
-  return long(_getpid());
-#else
-  return long(getpid());
-#endif
-}
-
 TEST(CliReadme, EveryExampleRunsAsShown) {
   const std::vector<Example> examples = ReadmeExamples();
   ASSERT_GE(examples.size(), 6u);
-  const fs::path folder = fs::temp_directory_path() /
-                          ("mirelle-readme-" + std::to_string(ProcessId()));
-  fs::remove_all(folder);
+  const mirelle::testing::TestFolder temp("mirelle-readme");
+  const fs::path& folder = temp.Root();
   fs::create_directories(folder / "examples");
   fs::copy_file(MIRELLE_SOURCE_DIR "/examples/sample.mirl",
                 folder / "examples" / "sample.mirl");
@@ -180,8 +156,7 @@ TEST(CliReadme, EveryExampleRunsAsShown) {
         << Joined(shown) << "README:\n"
         << Joined(example.expected);
   }
-  fs::current_path(before);
-  fs::remove_all(folder);
+  fs::current_path(before);  // before the folder is removed
 }
 
 }  // namespace

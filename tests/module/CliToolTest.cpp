@@ -5,22 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
-#include <sstream>
-
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
 
 #include "editor/OpenSession.h"
-#include "tests/support/JsonReports.h"
 #include "tests/support/MirelleFileBuilder.h"
-#include "tools/mirelle/Arguments.h"
-#include "tools/mirelle/Commands.h"
+#include "tests/support/TestFolder.h"
+#include "tests/support/ToolRun.h"
 #include "tools/mirelle/ExitCodes.h"
 #include "tools/mirelle/Png.h"
 
@@ -28,36 +18,15 @@ namespace fs = std::filesystem;
 using namespace mirelle::tool;
 using mirelle::testing::Bytes;
 using mirelle::testing::MirelleFileBuilder;
+using mirelle::testing::ReadBytes;
+using mirelle::testing::RunTool;
+using mirelle::testing::ToolOutcome;
+using mirelle::testing::WriteBytes;
 using nlohmann::json;
 
 namespace {
 
-long ProcessId() {
-#ifdef _WIN32
-  return long(_getpid());
-#else
-  return long(getpid());
-#endif
-}
-
 const std::string SamplePath = MIRELLE_SOURCE_DIR "/examples/sample.mirl";
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            std::streamsize(bytes.size()));
-}
 
 RgbaImage DecodeFile(const fs::path& path) {
   RgbaImage image;
@@ -77,43 +46,14 @@ Bytes ArgbToRgba(const Bytes& argb) {
   return rgba;
 }
 
-class CliToolTest : public ::testing::Test {
+class CliToolTest : public mirelle::testing::FolderTest {
  protected:
-  void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    // The process in the name: test programs of other builds may run the
-    // same test at the same time.
-    folder_ =
-        fs::temp_directory_path() /
-        ("mirelle-tool-" + std::to_string(ProcessId()) + "-" + test->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  // The tool as main() runs it, on these arguments.
-  static Outcome Run(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    Outcome outcome;
-    const ParsedArguments parsed = ParseArguments(args, out, err);
-    outcome.status = parsed.proceed ? RunCommand(parsed.commandLine, out, err)
-                                    : parsed.exitCode;
-    outcome.out = out.str();
-    outcome.err = err.str();
-    if (std::find(args.begin(), args.end(), "--json") != args.end()) {
-      mirelle::testing::ExpectReportsMatchTheSchema(outcome.out);
-    }
-    return outcome;
-  }
+  CliToolTest() : FolderTest("mirelle-tool") {}
 
   static json InfoJson(const std::string& path, int expectedStatus) {
-    const Outcome info = Run({"info", path, "--json"});
+    const ToolOutcome info = RunTool({"info", path, "--json"});
     EXPECT_EQ(info.status, expectedStatus) << info.err;
     return json::parse(info.out);
-  }
-
-  std::string Path(const std::string& name) const {
-    return (folder_ / name).string();
   }
 
   // A PNG of `width` x `height` pixels of one RGBA colour.
@@ -130,17 +70,10 @@ class CliToolTest : public ::testing::Test {
     WriteBytes(folder_ / name, png);
     return Path(name);
   }
-
-  size_t Entries(const fs::path& folder) const {
-    return size_t(std::distance(fs::directory_iterator(folder),
-                                fs::directory_iterator()));
-  }
-
-  fs::path folder_;
 };
 
 TEST_F(CliToolTest, InfoShowsTheExampleInTextAndJson) {
-  const Outcome text = Run({"info", SamplePath});
+  const ToolOutcome text = RunTool({"info", SamplePath});
   ASSERT_EQ(text.status, ExitSuccess) << text.err;
   for (const char* part :
        {"canvas    64 x 48\n", "\"Sky & Sea\"", "\"Sun\"", "screen", "multiply",
@@ -232,7 +165,7 @@ TEST_F(CliToolTest, InfoOnDamagedAndUnusualFilesGivesTheEditorsVerdict) {
     // No message is null in JSON.
     EXPECT_EQ(info["message"],
               opened.message.empty() ? json(nullptr) : json(opened.message));
-    const Outcome text = Run({"info", Path(name)});
+    const ToolOutcome text = RunTool({"info", Path(name)});
     EXPECT_EQ(text.status, ExitRefused);
     EXPECT_NE(text.out.find("refused"), std::string::npos) << text.out;
     EXPECT_NE(text.err.find(name), std::string::npos) << text.err;
@@ -251,8 +184,8 @@ TEST_F(CliToolTest, InfoOnDamagedAndUnusualFilesGivesTheEditorsVerdict) {
   EXPECT_EQ(block["width"], 64);
   EXPECT_EQ(block["layers"].size(), 3u);
 
-  EXPECT_EQ(Run({"info", Path("missing.mirl")}).status, ExitRefused);
-  EXPECT_EQ(Run({"info", folder_.string()}).status, ExitRefused);
+  EXPECT_EQ(RunTool({"info", Path("missing.mirl")}).status, ExitRefused);
+  EXPECT_EQ(RunTool({"info", folder_.string()}).status, ExitRefused);
 }
 
 TEST_F(CliToolTest, InfoAgreesWithTheOpenSequenceOnABlockThatWillNotExpand) {
@@ -266,7 +199,8 @@ TEST_F(CliToolTest, InfoAgreesWithTheOpenSequenceOnABlockThatWillNotExpand) {
   WriteBytes(folder_ / "block.mirl", file.Build());
   const json info = InfoJson(Path("block.mirl"), ExitSuccess);
   EXPECT_EQ(info["layers"][0]["compressedBytes"], 5);
-  const Outcome flatten = Run({"flatten", Path("block.mirl"), Path("b.png")});
+  const ToolOutcome flatten =
+      RunTool({"flatten", Path("block.mirl"), Path("b.png")});
   ASSERT_EQ(flatten.status, ExitSuccess) << flatten.err;
   EXPECT_EQ(DecodeFile(Path("b.png")).rgba, Bytes(8, 0));
 }
@@ -279,7 +213,7 @@ TEST_F(CliToolTest, AnUnknownBlendKeyIsShownAndFlattenedAsNormal) {
           2, 1, {R"(name="plain" visible="true" alpha="1")"}))
       .Layer(mirelle::testing::SolidPixels(2, 1, 255, 10, 20, 30));
   WriteBytes(folder_ / "plain.mirl", file.Build());
-  const Outcome text = Run({"info", Path("plain.mirl")});
+  const ToolOutcome text = RunTool({"info", Path("plain.mirl")});
   ASSERT_EQ(text.status, ExitSuccess) << text.err;
   EXPECT_NE(text.out.find("unknown key 0x00000000 (flattened as normal)"),
             std::string::npos)
@@ -287,7 +221,7 @@ TEST_F(CliToolTest, AnUnknownBlendKeyIsShownAndFlattenedAsNormal) {
   const json info = InfoJson(Path("plain.mirl"), ExitSuccess);
   EXPECT_EQ(info["layers"][0]["blend"], "unknown");
   EXPECT_EQ(info["layers"][0]["blendKey"], "0x00000000");
-  ASSERT_EQ(Run({"flatten", Path("plain.mirl"), Path("plain.png")}).status,
+  ASSERT_EQ(RunTool({"flatten", Path("plain.mirl"), Path("plain.png")}).status,
             ExitSuccess);
   EXPECT_EQ(DecodeFile(Path("plain.png")).rgba,
             (Bytes{10, 20, 30, 255, 10, 20, 30, 255}));
@@ -301,7 +235,7 @@ TEST_F(CliToolTest, ExportGivesWhatTheOpenSequenceDelivered) {
   ASSERT_EQ(opened.layers.size(), 3u);
 
   const std::string dir = Path("layers");
-  const Outcome first = Run({"export", SamplePath, dir});
+  const ToolOutcome first = RunTool({"export", SamplePath, dir});
   ASSERT_EQ(first.status, ExitSuccess) << first.err;
   const char* const names[] = {"00-Sky_Sea.png", "01-Sun.png",
                                "02-Notiz_ber.png"};
@@ -315,15 +249,16 @@ TEST_F(CliToolTest, ExportGivesWhatTheOpenSequenceDelivered) {
 
   // Existing files stay unless --force; one layer alone with --layer.
   WriteBytes(fs::path(dir) / names[1], Bytes{'x'});
-  const Outcome again = Run({"export", SamplePath, dir});
+  const ToolOutcome again = RunTool({"export", SamplePath, dir});
   EXPECT_EQ(again.status, ExitCannotWrite);
   EXPECT_EQ(ReadBytes(fs::path(dir) / names[1]), Bytes{'x'});
-  const Outcome forced =
-      Run({"export", SamplePath, dir, "--layer", "1", "--force"});
+  const ToolOutcome forced =
+      RunTool({"export", SamplePath, dir, "--layer", "1", "--force"});
   EXPECT_EQ(forced.status, ExitSuccess) << forced.err;
   EXPECT_EQ(DecodeFile(fs::path(dir) / names[1]).rgba,
             ArgbToRgba(opened.layers[1].pixels));
-  EXPECT_EQ(Run({"export", SamplePath, dir, "--layer", "3"}).status, ExitUsage);
+  EXPECT_EQ(RunTool({"export", SamplePath, dir, "--layer", "3"}).status,
+            ExitUsage);
   EXPECT_EQ(Entries(dir), 3u);
 }
 
@@ -332,29 +267,29 @@ TEST_F(CliToolTest, PackThenInfoAndExportGiveEverythingBack) {
   const std::string b = SolidPng("b.png", 2, 2, {30, 40, 50, 128});
   const std::string c = SolidPng("c.png", 3, 3, {0, 255, 0, 77});
   const std::string out = Path("packed.mirl");
-  const Outcome pack = Run({"pack",
-                            out,
-                            a,
-                            b,
-                            c,
-                            "--name",
-                            "Grund",
-                            "--name",
-                            "Sky & \xC3\xBC",
-                            "--opacity",
-                            "255",
-                            "--opacity",
-                            "128",
-                            "--opacity",
-                            "7",
-                            "--blend",
-                            "normal",
-                            "--blend",
-                            "linear-dodge",
-                            "--blend",
-                            "subtract",
-                            "--hidden",
-                            "1"});
+  const ToolOutcome pack = RunTool({"pack",
+                                    out,
+                                    a,
+                                    b,
+                                    c,
+                                    "--name",
+                                    "Grund",
+                                    "--name",
+                                    "Sky & \xC3\xBC",
+                                    "--opacity",
+                                    "255",
+                                    "--opacity",
+                                    "128",
+                                    "--opacity",
+                                    "7",
+                                    "--blend",
+                                    "normal",
+                                    "--blend",
+                                    "linear-dodge",
+                                    "--blend",
+                                    "subtract",
+                                    "--hidden",
+                                    "1"});
   ASSERT_EQ(pack.status, ExitSuccess) << pack.err;
 
   const json info = InfoJson(out, ExitSuccess);
@@ -378,7 +313,7 @@ TEST_F(CliToolTest, PackThenInfoAndExportGiveEverythingBack) {
   }
 
   const std::string dir = Path("layers");
-  ASSERT_EQ(Run({"export", out, dir}).status, ExitSuccess);
+  ASSERT_EQ(RunTool({"export", out, dir}).status, ExitSuccess);
   // Each input at the top left of the 4 x 3 canvas, transparent elsewhere.
   const struct {
     const char* file;
@@ -422,10 +357,11 @@ TEST_F(CliToolTest, HostileLayerNamesStayInsideTheFolder) {
     args.push_back("--name");
     args.push_back(name);
   }
-  ASSERT_EQ(Run(args).status, ExitSuccess);
+  ASSERT_EQ(RunTool(args).status, ExitSuccess);
   const size_t before = Entries(folder_);
   const fs::path dir = folder_ / "out" / "layers";
-  const Outcome exported = Run({"export", Path("names.mirl"), dir.string()});
+  const ToolOutcome exported =
+      RunTool({"export", Path("names.mirl"), dir.string()});
   ASSERT_EQ(exported.status, ExitSuccess) << exported.err;
   EXPECT_EQ(Entries(dir), names.size());
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -456,11 +392,11 @@ TEST_F(CliToolTest, FlattenAppliesEveryBlendModeThroughTheModule) {
     SCOPED_TRACE(mode);
     const std::string mirl = Path(std::string(mode) + ".mirl");
     const std::string png = Path(std::string(mode) + ".png");
-    ASSERT_EQ(Run({"pack", mirl, bottom, top, hidden, "--blend", "normal",
-                   "--blend", mode, "--hidden", "2"})
+    ASSERT_EQ(RunTool({"pack", mirl, bottom, top, hidden, "--blend", "normal",
+                       "--blend", mode, "--hidden", "2"})
                   .status,
               ExitSuccess);
-    const Outcome flatten = Run({"flatten", mirl, png});
+    const ToolOutcome flatten = RunTool({"flatten", mirl, png});
     ASSERT_EQ(flatten.status, ExitSuccess) << flatten.err;
     const RgbaImage image = DecodeFile(png);
     EXPECT_EQ(image.rgba,
@@ -521,12 +457,12 @@ TEST_F(CliToolTest, FlattenOfOpaqueLayersMatchesImageMagickWithinOneLevel) {
   for (const auto& [mode, compose] : modes) {
     SCOPED_TRACE(mode);
     const std::string mirl = Path(std::string(mode) + ".mirl");
-    ASSERT_EQ(
-        Run({"pack", mirl, bottom, top, "--blend", "normal", "--blend", mode})
-            .status,
-        ExitSuccess);
+    ASSERT_EQ(RunTool({"pack", mirl, bottom, top, "--blend", "normal",
+                       "--blend", mode})
+                  .status,
+              ExitSuccess);
     const std::string ours = Path(std::string(mode) + "-ours.png");
-    ASSERT_EQ(Run({"flatten", mirl, ours}).status, ExitSuccess);
+    ASSERT_EQ(RunTool({"flatten", mirl, ours}).status, ExitSuccess);
     const std::string theirs = Path(std::string(mode) + "-im.png");
     const std::string command =
         std::string("composite -compose ") + compose + " " + ShellQuoted(top) +
@@ -546,24 +482,25 @@ TEST_F(CliToolTest, FlattenOfOpaqueLayersMatchesImageMagickWithinOneLevel) {
 TEST_F(CliToolTest, AFailingWriteLeavesNoOutputAndExistingFilesUntouched) {
   const std::string png = SolidPng("in.png", 2, 2, {1, 2, 3, 255});
   // Into a folder that does not exist.
-  EXPECT_EQ(Run({"flatten", SamplePath, Path("no/such/out.png")}).status,
+  EXPECT_EQ(RunTool({"flatten", SamplePath, Path("no/such/out.png")}).status,
             ExitCannotWrite);
-  EXPECT_EQ(Run({"pack", Path("no/such/out.mirl"), png}).status,
+  EXPECT_EQ(RunTool({"pack", Path("no/such/out.mirl"), png}).status,
             ExitCannotWrite);
   // Onto existing files without --force.
   WriteBytes(folder_ / "old.png", Bytes{'o', 'l', 'd'});
   WriteBytes(folder_ / "old.mirl", Bytes{'o', 'l', 'd'});
-  EXPECT_EQ(Run({"flatten", SamplePath, Path("old.png")}).status,
+  EXPECT_EQ(RunTool({"flatten", SamplePath, Path("old.png")}).status,
             ExitCannotWrite);
-  EXPECT_EQ(Run({"pack", Path("old.mirl"), png}).status, ExitCannotWrite);
+  EXPECT_EQ(RunTool({"pack", Path("old.mirl"), png}).status, ExitCannotWrite);
   EXPECT_EQ(ReadBytes(folder_ / "old.png"), (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(ReadBytes(folder_ / "old.mirl"), (Bytes{'o', 'l', 'd'}));
   // A bad input: refused, the existing output untouched even with --force.
   WriteBytes(folder_ / "bad.png", Bytes{'n', 'o', 'p', 'e'});
-  EXPECT_EQ(Run({"pack", Path("old.mirl"), Path("bad.png"), "--force"}).status,
-            ExitRefused);
   EXPECT_EQ(
-      Run({"flatten", Path("bad.png"), Path("old.png"), "--force"}).status,
+      RunTool({"pack", Path("old.mirl"), Path("bad.png"), "--force"}).status,
+      ExitRefused);
+  EXPECT_EQ(
+      RunTool({"flatten", Path("bad.png"), Path("old.png"), "--force"}).status,
       ExitRefused);
   EXPECT_EQ(ReadBytes(folder_ / "old.mirl"), (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(ReadBytes(folder_ / "old.png"), (Bytes{'o', 'l', 'd'}));
@@ -572,7 +509,7 @@ TEST_F(CliToolTest, AFailingWriteLeavesNoOutputAndExistingFilesUntouched) {
 }
 
 TEST_F(CliToolTest, DemoSavesTheSampleAndReopensItUnchanged) {
-  const Outcome demo = Run({"demo", Path("demo.mirl")});
+  const ToolOutcome demo = RunTool({"demo", Path("demo.mirl")});
   EXPECT_EQ(demo.status, ExitSuccess) << demo.out << demo.err;
   EXPECT_NE(demo.out.find("round trip: every layer came back"),
             std::string::npos)

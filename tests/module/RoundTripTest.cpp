@@ -218,5 +218,42 @@ TEST_F(RoundTripTest, TheSampleDocumentSavesAndReopens) {
   }
 }
 
+// An editor that keeps released buffers hands the module blocks that still
+// hold an earlier layer's bytes: the module must ask, write and deliver the
+// same as with fresh blocks, and the save must store the same bytes.
+TEST_F(RoundTripTest, KeptBuffersChangeNothingTheModuleDoes) {
+  const SaveImage image = SampleDocument();
+  struct Seen {
+    Bytes saved;
+    std::vector<Bytes> pixels;
+    std::vector<Editor::BufferEvent> log;
+  };
+  auto run = [&](bool keep) {
+    Seen seen;
+    editor.KeepReleasedBuffers(keep);
+    editor.bufferLog = &seen.log;
+    for (int twice = 0; twice < 2; ++twice) {  // the second reuses the first
+      SaveOutcome outcome;
+      seen.saved = SaveImageBytes(editor, image, &outcome);
+      EXPECT_EQ(outcome.result, 0) << outcome.message;
+      const OpenedImage opened = OpenImageBytes(editor, seen.saved);
+      EXPECT_EQ(opened.result, 0) << opened.message;
+      seen.pixels.clear();
+      for (const OpenedLayer& layer : opened.layers) {
+        seen.pixels.push_back(layer.pixels);
+      }
+    }
+    editor.bufferLog = nullptr;
+    return seen;
+  };
+  const Seen fresh = run(false);
+  const Seen kept = run(true);
+  ASSERT_EQ(fresh.pixels.size(), image.layers.size());
+  EXPECT_TRUE(kept.saved == fresh.saved);
+  EXPECT_TRUE(kept.pixels == fresh.pixels);
+  EXPECT_TRUE(kept.log == fresh.log);
+  editor.KeepReleasedBuffers(false);
+}
+
 }  // namespace
 }  // namespace mirelle::editor

@@ -12,6 +12,8 @@
 #include "document/Document.h"
 #include "editor/Editor.h"
 #include "host/Host.h"
+#include "pixels/ExpansionRoom.h"
+#include "pixels/PixelBlock.h"
 
 namespace mirelle::testing {
 
@@ -70,6 +72,26 @@ using Expander = int16_t (*)(SuiteRegistry& suites, const void* block,
                              int64_t limit);
 using Placer = void* (*)(Host& host, const LayerRecord& layer,
                          int32_t canvasWidth, int32_t canvasHeight);
+
+// ExpandBlock and ExpandLayerToCanvas in the one room that every call of
+// the program shares, as the layers of an open share theirs: whatever an
+// earlier expansion left in the room, its bytes and its size, must change
+// nothing.
+inline ExpansionRoom& SharedRoom() {
+  static ExpansionRoom room;
+  return room;
+}
+inline int16_t ExpandInSharedRoom(SuiteRegistry& suites, const void* block,
+                                  int32_t blockSize, void** slot,
+                                  int32_t* length, int64_t limit) {
+  return ExpandBlock(suites, block, blockSize, slot, length, limit,
+                     SharedRoom());
+}
+inline void* PlaceInSharedRoom(Host& host, const LayerRecord& layer,
+                               int32_t canvasWidth, int32_t canvasHeight) {
+  return ExpandLayerToCanvas(host, layer, canvasWidth, canvasHeight,
+                             SharedRoom());
+}
 
 constexpr int FillMarker = 0xA5;
 

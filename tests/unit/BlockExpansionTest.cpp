@@ -15,9 +15,11 @@
 #include "editor/Editor.h"
 #include "pixels/OutputGrowth.h"
 #include "pixels/PixelBlock.h"
+#include "tests/support/Deflate.h"
 #include "tests/support/DirectModuleScope.h"
 #include "tests/support/ExpansionRun.h"
 #include "tests/support/MirelleFileBuilder.h"
+#include "tests/support/Noise.h"
 #include "tests/support/RestartExpansion.h"
 #include "tests/unit/AllocationFailure.h"
 
@@ -26,46 +28,21 @@ namespace {
 
 using testing::BufferFault;
 using testing::Bytes;
+using testing::Deflate;
+using testing::DeflateSettings;
 using testing::DirectModuleScope;
+using testing::ExpandInSharedRoom;
 using testing::ExpansionRun;
+using testing::Noise;
 using testing::RestartExpandBlock;
 using testing::RunExpansion;
 using testing::Zlib;
-
-// Bytes deflate cannot shrink (xorshift32).
-Bytes Noise(size_t count, uint32_t seed = 2463534242u) {
-  Bytes out(count);
-  for (uint8_t& byte : out) {
-    seed ^= seed << 13;
-    seed ^= seed >> 17;
-    seed ^= seed << 5;
-    byte = uint8_t(seed);
-  }
-  return out;
-}
 
 // `length` bytes: `noisy` bytes of noise, then a short repeating pattern
 // (matches at several distances).
 Bytes Mixed(size_t length, size_t noisy) {
   Bytes out = Noise(std::min(noisy, length));
   for (size_t i = out.size(); i < length; ++i) out.push_back(uint8_t(i % 97));
-  return out;
-}
-
-// Deflate of `raw` at level 6 with 15 window bits: with Z_FINISH a whole
-// stream; with Z_SYNC_FLUSH the stream so far, ending on a byte boundary
-// after an empty stored block (no last block, no check value).
-Bytes Deflate(const Bytes& raw, int flush) {
-  z_stream stream{};
-  deflateInit(&stream, 6);
-  Bytes out(deflateBound(&stream, uLong(raw.size())) + 64);
-  stream.next_in = const_cast<Bytef*>(raw.data());
-  stream.avail_in = uInt(raw.size());
-  stream.next_out = out.data();
-  stream.avail_out = uInt(out.size());
-  deflate(&stream, flush);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
   return out;
 }
 
@@ -96,8 +73,14 @@ TunedStream Tuned(size_t rawLength, size_t evenSize,
   return {};
 }
 
-Bytes Finished(const Bytes& raw) { return Deflate(raw, Z_FINISH); }
-Bytes Flushed(const Bytes& raw) { return Deflate(raw, Z_SYNC_FLUSH); }
+// Deflate at level 6 with 15 window bits: a whole stream, or the stream so
+// far (no last block, no check value).
+Bytes Finished(const Bytes& raw) { return Deflate(raw); }
+Bytes Flushed(const Bytes& raw) {
+  DeflateSettings settings;
+  settings.flush = Z_SYNC_FLUSH;
+  return Deflate(raw, settings);
+}
 Bytes Cut(Bytes bytes, size_t count) {
   bytes.resize(bytes.size() - count);
   return bytes;
@@ -118,19 +101,10 @@ Bytes SmallWindowHeader(Bytes stream) {
   return stream;
 }
 Bytes WithDictionary(const Bytes& raw) {
-  z_stream stream{};
-  deflateInit(&stream, 6);
   const Bytes dictionary(300, 'd');
-  deflateSetDictionary(&stream, dictionary.data(), uInt(dictionary.size()));
-  Bytes out(deflateBound(&stream, uLong(raw.size())));
-  stream.next_in = const_cast<Bytef*>(raw.data());
-  stream.avail_in = uInt(raw.size());
-  stream.next_out = out.data();
-  stream.avail_out = uInt(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
+  DeflateSettings settings;
+  settings.dictionary = &dictionary;
+  return Deflate(raw, settings);
 }
 
 size_t Requests(const ExpansionRun& run) {
@@ -154,6 +128,9 @@ class BlockExpansionTest : public ::testing::Test {
     EXPECT_EQ(plain, RunExpansion(editor, scope.host, RestartExpandBlock, block,
                                   limit, {}))
         << what;
+    EXPECT_EQ(plain, RunExpansion(editor, scope.host, ExpandInSharedRoom, block,
+                                  limit, {}))
+        << what << ", in the shared room";
     const int64_t requests = int64_t(Requests(plain));
     for (int64_t k = 1; k <= requests + 1; ++k) {
       for (auto kind : {BufferFault::Refuse, BufferFault::Shrink,
@@ -164,6 +141,10 @@ class BlockExpansionTest : public ::testing::Test {
         EXPECT_EQ(streamed, RunExpansion(editor, scope.host, RestartExpandBlock,
                                          block, limit, fault))
             << what << ", fault " << int(kind) << " at request " << k;
+        EXPECT_EQ(streamed, RunExpansion(editor, scope.host, ExpandInSharedRoom,
+                                         block, limit, fault))
+            << what << ", fault " << int(kind) << " at request " << k
+            << ", in the shared room";
         if (k <= requests) {
           EXPECT_TRUE(BufferRefused(streamed.code, nullptr) && !streamed.held)
               << what << ", fault " << int(kind) << " at request " << k;

@@ -3,15 +3,14 @@
 // and nothing stays held or current in the module afterwards.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
 #include "editor/OpenSession.h"
 #include "entry/ModuleState.h"
 #include "tests/support/MirelleFileBuilder.h"
+#include "tests/support/TestFolder.h"
 #include "tools/mirelle/ChunkList.h"
 #include "tools/mirelle/DocumentReading.h"
 
@@ -28,10 +27,7 @@ const std::string SamplePath = MIRELLE_SOURCE_DIR "/examples/sample.mirl";
 const char* const ActionControlSuite = "3eb7c480-8797-11d1-8da7-00c04fd5f7ee";
 const char* const BufferSuite = "Velder Buffer Suite for Plug-ins";
 
-Bytes SampleBytes() {
-  std::ifstream in(SamplePath, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+Bytes SampleBytes() { return mirelle::testing::ReadBytes(SamplePath); }
 
 struct Verdict {
   int16_t result = 0;

@@ -5,10 +5,9 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
+#include "tests/support/TestFolder.h"
 #include "tools/mirelle/OutputFile.h"
 
 #ifndef _WIN32
@@ -22,42 +21,14 @@
 
 namespace fs = std::filesystem;
 using namespace mirelle::tool;
+using mirelle::testing::ReadText;
+using mirelle::testing::WriteText;
 
 namespace {
 
-class CliOutputFileTest : public ::testing::Test {
+class CliOutputFileTest : public mirelle::testing::FolderTest {
  protected:
-  void SetUp() override {
-    folder_ =
-        fs::temp_directory_path() /
-        ("mirelle-output-" +
-         std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  static std::string Contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static void Put(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  std::string Path(const std::string& name) const {
-    return (folder_ / name).string();
-  }
-
-  fs::path folder_;
+  CliOutputFileTest() : FolderTest("mirelle-output") {}
 };
 
 TEST_F(CliOutputFileTest, TwoWritersOfOneNewNameNeverBothWin) {
@@ -90,7 +61,7 @@ TEST_F(CliOutputFileTest, TwoWritersOfOneNewNameNeverBothWin) {
     const WriteStatus lost =
         status1 == WriteStatus::Written ? status2 : status1;
     EXPECT_EQ(lost, WriteStatus::Exists);
-    EXPECT_EQ(Contents(path), status1 == WriteStatus::Written ? "1" : "2");
+    EXPECT_EQ(ReadText(path), status1 == WriteStatus::Written ? "1" : "2");
   }
   EXPECT_EQ(Names().size(), 50u);  // no temporary file left behind
 }
@@ -101,17 +72,17 @@ TEST_F(CliOutputFileTest, ALegalLongFileNameIsWritten) {
   EXPECT_EQ(WriteFileAtomically(Path(name), {'a'}, false, error),
             WriteStatus::Written)
       << error;
-  EXPECT_EQ(Contents(Path(name)), "a");
+  EXPECT_EQ(ReadText(Path(name)), "a");
   EXPECT_EQ(WriteFileAtomically(Path(name), {'b'}, true, error),
             WriteStatus::Written)
       << error;
-  EXPECT_EQ(Contents(Path(name)), "b");
+  EXPECT_EQ(ReadText(Path(name)), "b");
   EXPECT_EQ(Names(), std::vector<std::string>{name});
 }
 
 #ifndef _WIN32
 TEST_F(CliOutputFileTest, PlantedLinksAtTemporaryNamesAreNeverFollowed) {
-  Put(Path("victim"), "precious");
+  WriteText(Path("victim"), "precious");
   // Links at every name a predictable scheme would use for this process.
   for (int n = 0; n < 64; ++n) {
     fs::create_symlink(Path("victim"),
@@ -126,9 +97,9 @@ TEST_F(CliOutputFileTest, PlantedLinksAtTemporaryNamesAreNeverFollowed) {
         WriteStatus::Written)
         << error;
   }
-  EXPECT_EQ(Contents(Path("victim")), "precious");
+  EXPECT_EQ(ReadText(Path("victim")), "precious");
   EXPECT_FALSE(fs::is_symlink(Path("f.png")));
-  EXPECT_EQ(Contents(Path("f.png")), "png");
+  EXPECT_EQ(ReadText(Path("f.png")), "png");
   std::vector<std::string> after = Names();
   after.erase(std::find(after.begin(), after.end(), "f.png"));
   EXPECT_EQ(after, before);
@@ -188,7 +159,7 @@ TEST_F(CliOutputFileTest, TargetsThatAreNotRegularFilesAreRefused) {
 
 TEST_F(CliOutputFileTest, ALinkToAFileIsWrittenThroughAndModesAreKept) {
   fs::create_directories(folder_ / "real");
-  Put(Path("real/file"), "old");
+  WriteText(Path("real/file"), "old");
   ASSERT_EQ(chmod(Path("real/file").c_str(), 0600), 0);
   fs::create_symlink(Path("real/file"), Path("link"));
   std::string error;
@@ -199,7 +170,7 @@ TEST_F(CliOutputFileTest, ALinkToAFileIsWrittenThroughAndModesAreKept) {
             WriteStatus::Written)
       << error;
   EXPECT_TRUE(fs::is_symlink(Path("link")));
-  EXPECT_EQ(Contents(Path("real/file")), "new");
+  EXPECT_EQ(ReadText(Path("real/file")), "new");
   struct stat status;
   ASSERT_EQ(stat(Path("real/file").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0600u);

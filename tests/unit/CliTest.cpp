@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <sstream>
 #include <string_view>
 
+#include "tests/support/TestFolder.h"
 #include "tools/mirelle/Arguments.h"
 #include "tools/mirelle/BlendModes.h"
 #include "tools/mirelle/ChunkList.h"
@@ -26,6 +25,7 @@
 
 namespace fs = std::filesystem;
 using namespace mirelle::tool;
+using mirelle::testing::ReadText;
 
 namespace {
 
@@ -555,29 +555,9 @@ TEST(CliBlendModes, NamesAndKeysConvertBothWays) {
 
 // ---- outputs --------------------------------------------------------------
 
-class CliOutputTest : public ::testing::Test {
+class CliOutputTest : public mirelle::testing::FolderTest {
  protected:
-  void SetUp() override {
-    folder_ =
-        fs::temp_directory_path() /
-        ("mirelle-cli-" +
-         std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  static std::string Contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  size_t Entries() const {
-    return size_t(std::distance(fs::directory_iterator(folder_),
-                                fs::directory_iterator()));
-  }
-
-  fs::path folder_;
+  CliOutputTest() : FolderTest("mirelle-cli") {}
 };
 
 TEST_F(CliOutputTest, WritesCompletelyAndKeepsExistingFilesUnlessAsked) {
@@ -585,14 +565,14 @@ TEST_F(CliOutputTest, WritesCompletelyAndKeepsExistingFilesUnlessAsked) {
   std::string error;
   EXPECT_EQ(WriteFileAtomically(path, {'a', 'b'}, false, error),
             WriteStatus::Written);
-  EXPECT_EQ(Contents(path), "ab");
+  EXPECT_EQ(ReadText(path), "ab");
   EXPECT_EQ(WriteFileAtomically(path, {'c'}, false, error),
             WriteStatus::Exists);
   EXPECT_NE(error.find("--force"), std::string::npos);
-  EXPECT_EQ(Contents(path), "ab");
+  EXPECT_EQ(ReadText(path), "ab");
   EXPECT_EQ(WriteFileAtomically(path, {'c'}, true, error),
             WriteStatus::Written);
-  EXPECT_EQ(Contents(path), "c");
+  EXPECT_EQ(ReadText(path), "c");
   EXPECT_EQ(Entries(), 1u);  // no temporary file left behind
 }
 
@@ -613,7 +593,7 @@ TEST_F(CliOutputTest, AFailedWriteLeavesNothing) {
   ASSERT_EQ(WriteFileAtomically(path, {'o', 'l', 'd'}, false, error),
             WriteStatus::Written);
   EXPECT_EQ(late.Place(error), WriteStatus::Exists);
-  EXPECT_EQ(Contents(path), "old");
+  EXPECT_EQ(ReadText(path), "old");
   EXPECT_EQ(Entries(), 1u);
   // A folder in the way of the target: refused, nothing is left.
   const fs::path blocked = folder_ / "blocked";

@@ -11,26 +11,16 @@
 #include "pixels/PixelBlock.h"
 #include "tests/support/DirectModuleScope.h"
 #include "tests/support/MirelleFileBuilder.h"
+#include "tests/support/Noise.h"
 
 namespace mirelle {
 namespace {
 
 using testing::Bytes;
 using testing::DirectModuleScope;
+using testing::Noise;
 using testing::PatternPixels;
 using testing::Zlib;
-
-// Bytes deflate cannot shrink (xorshift32).
-Bytes Noise(size_t count, uint32_t seed = 2463534242u) {
-  Bytes out(count);
-  for (uint8_t& byte : out) {
-    seed ^= seed << 13;
-    seed ^= seed >> 17;
-    seed ^= seed << 5;
-    byte = uint8_t(seed);
-  }
-  return out;
-}
 
 class PixelBlockTest : public ::testing::Test {
  protected:

@@ -7,44 +7,26 @@
 #include <fstream>
 #include <memory>
 
+#include "tests/support/Deflate.h"
+#include "tests/support/TestFolder.h"
 #include "tests/support/ZipArchiveBuilder.h"
 #include "tools/mirelle/OraLimits.h"
 #include "tools/mirelle/ZipReader.h"
 
-#ifdef _WIN32
-#include <process.h>
-#define getpid _getpid
-#else
-#include <unistd.h>
-#endif
-
 namespace fs = std::filesystem;
 using namespace mirelle::tool;
+using mirelle::testing::TestFolder;
 using mirelle::testing::TextBytes;
 using mirelle::testing::WriteZipArchive;
 using mirelle::testing::ZipArchiveEntry;
 
 namespace {
 
-std::string TempPath(const std::string& name) {
-  return (fs::temp_directory_path() /
-          ("mirelle-zip-" + std::to_string(getpid()) + "-" + name))
-      .string();
-}
-
-// "hello" as a raw deflate stream (no zlib header).
+// `bytes` as a raw deflate stream (no zlib header), as zip entries hold it.
 std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& bytes) {
-  z_stream stream{};
-  deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  std::vector<uint8_t> out(bytes.size() + 64);
-  stream.next_in = const_cast<uint8_t*>(bytes.data());
-  stream.avail_in = uInt(bytes.size());
-  stream.next_out = out.data();
-  stream.avail_out = uInt(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
+  mirelle::testing::DeflateSettings raw;
+  raw.windowBits = -15;
+  return mirelle::testing::Deflate(bytes, raw);
 }
 
 TEST(ZipReader, EntryNamesAreChecked) {
@@ -112,9 +94,10 @@ TEST(ZipReader, HostileArchivesAreRefusedWhenOpened) {
       {"too much together", togetherTooMuch, "together (a zip bomb)"},
       {"too many entries", manyEntries, "at most 4096 are accepted"},
   };
+  const TestFolder folder("mirelle-zip");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = TempPath("hostile.zip");
+    const std::string path = folder.Path("hostile.zip");
     ASSERT_TRUE(WriteZipArchive(path, c.entries));
     {  // closed before the file is removed (Windows keeps open files)
       ZipReader zip;
@@ -127,7 +110,8 @@ TEST(ZipReader, HostileArchivesAreRefusedWhenOpened) {
 }
 
 TEST(ZipReader, EntriesReadBackAndDamagedDataIsRefused) {
-  const std::string path = TempPath("damaged.zip");
+  const TestFolder folder("mirelle-zip");
+  const std::string path = folder.Path("damaged.zip");
   const std::vector<uint8_t> hello = TextBytes("hello");
   std::vector<uint8_t> cut = RawDeflate(std::vector<uint8_t>(5000, 'a'));
   cut.resize(cut.size() / 2);
@@ -161,7 +145,8 @@ TEST(ZipReader, EntriesReadBackAndDamagedDataIsRefused) {
 }
 
 TEST(ZipReader, WhatIsNoArchiveIsSaidSo) {
-  const std::string path = TempPath("not.zip");
+  const TestFolder folder("mirelle-zip");
+  const std::string path = folder.Path("not.zip");
   std::ofstream(path, std::ios::binary) << "PK\x03\x04 but nothing more";
   std::string error;
   {
