@@ -1,8 +1,8 @@
-# zlib: the system's natively; for Windows, the static mingw zlib.
+# zlib: the system's natively; for Windows, Debian's source of the same
+# release, compiled in as Debian builds its own x86 library
+# (cmake/Zlib.cmake).
 if(WIN32)
-  find_library(MIRELLE_ZLIB NAMES libz.a REQUIRED)
-  add_library(mirelle_zlib INTERFACE)
-  target_link_libraries(mirelle_zlib INTERFACE "${MIRELLE_ZLIB}")
+  include(${CMAKE_CURRENT_LIST_DIR}/Zlib.cmake)
 else()
   find_package(ZLIB REQUIRED)
   add_library(mirelle_zlib INTERFACE)

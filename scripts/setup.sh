@@ -4,7 +4,7 @@
 # Wine (32-bit) and Xvfb, the mirelle tool's libraries (libspng for its
 # benchmark; minizip for OpenRaster) and ImageMagick (its flatten test),
 # plus Debian's TinyXML and libpng sources (every build compiles both, TinyXML
-# with our patch) and minizip's source (for the Windows build); help2man, zip,
+# with our patch) and the zlib and minizip sources (for the Windows build); help2man, zip,
 # unzip and shared-mime-info for the release and its checks;
 # python3-jsonschema for the check of the tool's JSON reports against their
 # schema. It never installs, pins, upgrades or downgrades the system's libpng
@@ -107,6 +107,26 @@ if [[ ! -f "$third/libpng/png.c" || "$(libpng_copy_version)" != "$libpng_version
   src="$(find "$tmp" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n1)"
   rm -rf "$third/libpng"
   cp -r "$src" "$third/libpng"
+  rm -rf "$tmp"
+fi
+# Debian's zlib source, with Debian's patches applied, at exactly the
+# version in patches/zlib/debian-version: the Windows build compiles it
+# (cmake/Zlib.cmake) with Debian's own options, which its prebuilt mingw
+# zlib lacks; fetched again when the copy there is of another version.
+# Bookworm's release version, whose source the mirrors keep.
+zlib_version="$(head -n1 "$here/patches/zlib/debian-version")"
+if [[ ! -f "$third/zlib/deflate.c" || "$(head -n1 "$third/zlib/debian/changelog" 2>/dev/null)" != "zlib ($zlib_version)"* ]]; then
+  mkdir -p "$third"
+  tmp="$(mktemp -d)"
+  if ! (cd "$tmp" && apt-get source -qq "zlib=$zlib_version" >/dev/null 2>&1); then
+    echo "setup: cannot fetch Debian's zlib source $zlib_version (the version in patches/zlib/debian-version);" \
+         "apt knows: $(apt-cache showsrc zlib | sed -n 's/^Version: //p' | xargs)" >&2
+    rm -rf "$tmp"
+    exit 1
+  fi
+  src="$(find "$tmp" -maxdepth 1 -type d -name 'zlib-*' | head -n1)"
+  rm -rf "$third/zlib"
+  cp -r "$src" "$third/zlib"
   rm -rf "$tmp"
 fi
 # Debian's minizip source, with Debian's patches applied, for the Windows
