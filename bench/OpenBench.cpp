@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "bench/OpenDocuments.h"
 #include "bench/Painting.h"
@@ -167,6 +169,56 @@ BENCHMARK(UncompressExact<NoiseKind>)
     ->UseRealTime();
 BENCHMARK(UncompressExact<SmallLayersKind>)
     ->Name("Open/SmallLayersUncompressExact")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The least work an open can do: one exact uncompress per layer and its
+// canvas, every byte of which written once (zeros where the layer does not
+// lie, its rows copied where it does). The open hands the editor a canvas
+// of the whole image for every layer, however small.
+template <int Kind>
+void UncompressExactOntoCanvas(benchmark::State& state) {
+  const OpenDocument& document = DocumentOf(Kind);
+  const int64_t largest =
+      *std::max_element(document.layerBytes.begin(), document.layerBytes.end());
+  std::vector<uint8_t> out(static_cast<size_t>(largest));
+  const size_t stride = size_t(PaintingWidth) * 4;
+  std::vector<uint8_t> canvas(stride * PaintingHeight);
+  int64_t bytes = 0;
+  for (int64_t layer : document.layerBytes) bytes += layer;
+  for (auto _ : state) {
+    for (size_t i = 0; i < document.blocks.size(); ++i) {
+      const std::vector<uint8_t>& block = document.blocks[i];
+      uLongf produced = uLongf(document.layerBytes[i]);
+      if (uncompress(out.data(), &produced, block.data(),
+                     uLong(block.size())) != Z_OK) {
+        state.SkipWithError("a block did not expand");
+      }
+      const LayerRect& r = document.rects[i];
+      const size_t rowBytes = size_t(r.width) * 4;
+      size_t at = 0;
+      for (int32_t row = 0; row < r.height; ++row) {
+        const size_t start = size_t(r.y + row) * stride + size_t(r.x) * 4;
+        std::memset(&canvas[at], 0, start - at);
+        std::memcpy(&canvas[start], &out[size_t(row) * rowBytes], rowBytes);
+        at = start + rowBytes;
+      }
+      std::memset(&canvas[at], 0, canvas.size() - at);
+      benchmark::DoNotOptimize(canvas.data());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(UncompressExactOntoCanvas<PaintingKind>)
+    ->Name("Open/UncompressExactOntoCanvas")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(UncompressExactOntoCanvas<NoiseKind>)
+    ->Name("Open/NoiseUncompressExactOntoCanvas")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(UncompressExactOntoCanvas<SmallLayersKind>)
+    ->Name("Open/SmallLayersUncompressExactOntoCanvas")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -34,8 +34,10 @@ std::vector<std::vector<uint8_t>> LayerBlocks(
 }
 
 OpenDocument PaintingDocument() {
-  OpenDocument document{"painting", PaintingFile(), PaintingBlocks(), {}};
+  OpenDocument document{"painting", PaintingFile(), PaintingBlocks(), {}, {}};
   document.layerBytes.assign(document.blocks.size(), LayerBytes);
+  document.rects.assign(document.blocks.size(),
+                        {0, 0, PaintingWidth, PaintingHeight});
   return document;
 }
 
@@ -54,10 +56,12 @@ OpenDocument NoiseDocument() {
   editor::Editor editor(editor::LoadModule());
   editor::SaveOutcome outcome;
   OpenDocument document{
-      "noise", SaveImageBytes(editor, image, &outcome), {}, {}};
+      "noise", SaveImageBytes(editor, image, &outcome), {}, {}, {}};
   if (outcome.result != 0) std::abort();
   document.blocks = LayerBlocks(document.file);
   document.layerBytes.assign(document.blocks.size(), LayerBytes);
+  document.rects.assign(document.blocks.size(),
+                        {0, 0, PaintingWidth, PaintingHeight});
   return document;
 }
 
@@ -70,9 +74,11 @@ OpenDocument SmallLayersDocument() {
   std::vector<std::string> attributes;
   testing::MirelleFileBuilder builder;
   std::vector<testing::Bytes> pixels;
+  std::vector<LayerRect> rects;
   for (int i = 0; i < 64; ++i) {
     const int32_t x = (i % 8) * width;
     const int32_t y = (i / 8) * height;
+    rects.push_back({x, y, width, height});
     const std::vector<uint8_t>& stored = painting.stored[size_t(i % 8)];
     testing::Bytes cut;
     for (int32_t row = 0; row < height; ++row) {
@@ -88,7 +94,7 @@ OpenDocument SmallLayersDocument() {
   builder.Header(1, 16, PaintingWidth, PaintingHeight)
       .Info(testing::ImageXml(PaintingWidth, PaintingHeight, attributes));
   for (const testing::Bytes& layer : pixels) builder.Layer(layer);
-  OpenDocument document{"small layers", builder.Build(), {}, {}};
+  OpenDocument document{"small layers", builder.Build(), {}, {}, rects};
   document.blocks = LayerBlocks(document.file);
   document.layerBytes.assign(document.blocks.size(),
                              int64_t(width) * height * 4);

@@ -1,8 +1,11 @@
 // Expansion of a pixel block: one inflate stream over the whole block into
 // an output buffer that grows until the result fits. The editor sees the
 // capacities of the growth rule (each attempt's buffer released before the
-// next is asked for); the stream is never restarted: what an attempt has
-// produced is kept aside while its buffer is exchanged for a larger one.
+// next is asked for); the stream is never restarted: what the attempts
+// have produced is kept aside on the module heap while their buffer is
+// exchanged for a larger one, and later attempts expand straight into that
+// room, so that the bytes are copied to the editor's buffer once, at the
+// end.
 #include <zlib.h>
 
 #include <cstring>
@@ -74,17 +77,28 @@ class KeptBytes {
   KeptBytes(ExpansionRoom& room, int64_t wishedRoom)
       : m_room(room), m_wishedRoom(size_t(wishedRoom)) {}
 
-  // Sets aside bytes [kept so far, end) of `buffer`, whose earlier bytes
-  // are those already kept.
+  size_t Size() const { return m_size; }
+
+  // Sets aside bytes [Size(), end) of `buffer`, whose earlier bytes are
+  // those already kept (none when Size() is `end`).
   void Keep(const uint8_t* buffer, size_t end) {
     uint8_t* bytes = m_room.Reserve(end, m_wishedRoom, m_size);
     m_wishedRoom = 0;
     std::memcpy(bytes + m_size, buffer + m_size, end - m_size);
     m_size = end;
   }
-  // Every kept byte, to the start of `buffer`.
-  void CopyTo(uint8_t* buffer) const {
-    if (m_size > 0) std::memcpy(buffer, m_room.Bytes(), m_size);
+  // The room itself when it has space for `end` bytes, else null: an
+  // attempt can then expand straight into it, behind the kept bytes, and
+  // nothing is copied out of its buffer when that is exchanged.
+  uint8_t* SpaceFor(size_t end) const {
+    return end <= m_room.Size() ? m_room.Bytes() : nullptr;
+  }
+  // Bytes up to `end` were written into the room.
+  void Wrote(size_t end) { m_size = end; }
+
+  // The first `count` kept bytes, to the start of `buffer`.
+  void CopyTo(uint8_t* buffer, size_t count) const {
+    if (count > 0) std::memcpy(buffer, m_room.Bytes(), count);
   }
 
  private:
@@ -138,12 +152,17 @@ int16_t ExpandBlock(SuiteRegistry& suites, const void* block, int32_t blockSize,
   int code = stream.InitCode();
   if (code == Z_OK) code = stream.Continue(buffer.Bytes(), uInt(capacity));
   KeptBytes kept(room, MostKept(capacity, limit, blockSize));
+  // Where the latest attempt's bytes went: to its buffer, or (every attempt
+  // but the first, when the room has the space) behind the kept bytes.
+  bool intoKept = false;
   for (;;) {
     if (code != Z_BUF_ERROR) break;
     const int64_t next = NextCapacity(capacity, limit);
     if (next == capacity) break;  // growth has stopped at a limit
-    // The buffer is full: keep its bytes while it is exchanged, because
-    // the editor gives back each attempt's buffer before the next request.
+    // The buffer is full: its bytes must be kept while it is exchanged,
+    // because the editor gives back each attempt's buffer before the next
+    // request (nothing to copy when the attempt expanded into the kept
+    // block).
     kept.Keep(buffer.Bytes(), size_t(capacity));
     buffer.Reset();
     buffer.Reset(suites.AllocateBuffer(int32_t(next)));
@@ -151,10 +170,16 @@ int16_t ExpandBlock(SuiteRegistry& suites, const void* block, int32_t blockSize,
       *length = int32_t(next);
       return NoBufferCode;
     }
-    kept.CopyTo(buffer.Bytes());
-    code = stream.Continue(buffer.Bytes() + capacity, uInt(next - capacity));
+    uint8_t* space = kept.SpaceFor(size_t(next));
+    intoKept = space != nullptr;
+    uint8_t* out = intoKept ? space : buffer.Bytes();
+    code = stream.Continue(out + capacity, uInt(next - capacity));
+    if (intoKept) kept.Wrote(size_t(stream.Produced()));
     capacity = next;
   }
+  // The buffer left in the slot gets the bytes of the earlier attempts (of
+  // this one too, when they went behind them), once.
+  kept.CopyTo(buffer.Bytes(), kept.Size());
   *length = code == Z_OK ? int32_t(stream.Produced()) : int32_t(capacity);
   *bufferSlot = buffer.Release();
   return int16_t(code);

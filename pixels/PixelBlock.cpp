@@ -74,16 +74,37 @@ Span Clip(int64_t start, int64_t extent, int64_t size) {
   return {std::max<int64_t>(start, 0), std::min<int64_t>(start + extent, size)};
 }
 
-// Expands the layer's block and copies the rows it holds completely,
-// clipped to the canvas. A block that cannot be expanded places nothing.
-// False when the buffer service refused a buffer for the expansion.
+// Copies `count` rows of `rowLength` bytes, `sourceStride` apart at
+// `source`, onto the canvas rows from `top` at byte `left` of each, and
+// zeroes every other canvas byte, in one pass: a layer that covers the
+// canvas is not first zeroed and then overwritten.
+void CopyRowsOntoZeros(uint8_t* canvas, size_t canvasBytes, size_t canvasStride,
+                       size_t top, size_t count, size_t left, size_t rowLength,
+                       const uint8_t* source, size_t sourceStride) {
+  size_t at = 0;  // canvas bytes before this are written
+  for (size_t i = 0; i < count; ++i) {
+    const size_t start = (top + i) * canvasStride + left;
+    std::memset(canvas + at, 0, start - at);
+    std::memcpy(canvas + start, source + i * sourceStride, rowLength);
+    at = start + rowLength;
+  }
+  std::memset(canvas + at, 0, canvasBytes - at);
+}
+
+// Writes the whole canvas: the layer's rows that its expanded block holds
+// completely, clipped to the canvas, and zeros everywhere else (all of it
+// when the block cannot be expanded). False when the buffer service
+// refused a buffer for the expansion; the canvas is then all zeros too.
 bool PlaceLayer(SuiteRegistry& suites, const LayerRecord& layer,
-                uint8_t* canvas, int32_t canvasWidth, int32_t canvasHeight,
-                ExpansionRoom& room) {
-  if (layer.width <= 0 || layer.height <= 0) return true;
+                uint8_t* canvas, size_t canvasBytes, int32_t canvasWidth,
+                int32_t canvasHeight, ExpansionRoom& room) {
   const Span columns = Clip(layer.x, layer.width, canvasWidth);
   const Span rows = Clip(layer.y, layer.height, canvasHeight);
-  if (columns.Empty() || rows.Empty()) return true;  // nothing is visible
+  if (layer.block == nullptr || layer.width <= 0 || layer.height <= 0 ||
+      columns.Empty() || rows.Empty()) {  // nothing is visible
+    std::memset(canvas, 0, canvasBytes);
+    return true;
+  }
 
   const int64_t rowBytes = int64_t(layer.width) * 4;
   // Beyond 2^63 bytes the product would overflow; any such limit is far
@@ -92,23 +113,35 @@ bool PlaceLayer(SuiteRegistry& suites, const LayerRecord& layer,
       layer.height > INT64_MAX / rowBytes ? INT64_MAX : rowBytes * layer.height;
   void* expanded = nullptr;
   int32_t length = 0;
-  const int16_t code = ExpandBlock(suites, layer.block, layer.blockSize,
-                                   &expanded, &length, needed, room);
-  if (BufferRefused(code, expanded)) return false;
+  int16_t code;
+  try {
+    code = ExpandBlock(suites, layer.block, layer.blockSize, &expanded, &length,
+                       needed, room);
+  } catch (...) {
+    std::memset(canvas, 0, canvasBytes);  // as it would have been
+    throw;
+  }
+  if (BufferRefused(code, expanded)) {
+    std::memset(canvas, 0, canvasBytes);
+    return false;
+  }
   if (code != Z_OK) {
-    suites.DisposeBuffer(expanded);  // a damaged stream: the layer is empty
+    // A damaged stream: the layer is empty.
+    std::memset(canvas, 0, canvasBytes);
+    suites.DisposeBuffer(expanded);
     return true;
   }
   const int64_t rowsHeld = length / rowBytes;
   const int64_t rowEnd = std::min(rows.end, int64_t(layer.y) + rowsHeld);
-  const auto* source = static_cast<const uint8_t*>(expanded);
-  const size_t copyBytes = size_t((columns.end - columns.first) * 4);
-  for (int64_t row = rows.first; row < rowEnd; ++row) {
-    std::memcpy(
-        canvas + (row * canvasWidth + columns.first) * 4,
-        source + (row - layer.y) * rowBytes + (columns.first - layer.x) * 4,
-        copyBytes);
-  }
+  const size_t count = size_t(std::max<int64_t>(rowEnd - rows.first, 0));
+  const uint8_t* first = count == 0 ? nullptr
+                                    : static_cast<const uint8_t*>(expanded) +
+                                          (rows.first - layer.y) * rowBytes +
+                                          (columns.first - layer.x) * 4;
+  CopyRowsOntoZeros(canvas, canvasBytes, size_t(canvasWidth) * 4,
+                    size_t(rows.first), count, size_t(columns.first) * 4,
+                    size_t(columns.end - columns.first) * 4, first,
+                    size_t(rowBytes));
   suites.DisposeBuffer(expanded);
   return true;
 }
@@ -142,11 +175,10 @@ void* ExpandLayerToCanvas(Host& host, const LayerRecord& layer,
     host.messages.Record("not enough memory for layer data");
     return nullptr;
   }
-  std::memset(canvas.Get(), 0, size_t(canvasBytes));
   // A sound layer that memory could not hold must not arrive as an empty
   // one: the request fails as for a canvas that cannot be had.
-  if (layer.block != nullptr && !PlaceLayer(host.suites, layer, canvas.Bytes(),
-                                            canvasWidth, canvasHeight, room)) {
+  if (!PlaceLayer(host.suites, layer, canvas.Bytes(), size_t(canvasBytes),
+                  canvasWidth, canvasHeight, room)) {
     host.messages.Record("not enough memory for layer data");
     return nullptr;
   }

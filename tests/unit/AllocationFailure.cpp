@@ -8,6 +8,8 @@
 namespace {
 bool failing = false;
 bool failed = false;
+bool refusingNothrow = false;
+int nothrowRefused = 0;
 
 // True once, for the first allocation while failing.
 bool Refuse() {
@@ -25,6 +27,15 @@ FailNextAllocation::FailNextAllocation() {
 }
 FailNextAllocation::~FailNextAllocation() { failing = false; }
 bool FailNextAllocation::Failed() const { return failed; }
+
+RefuseNothrowAllocations::RefuseNothrowAllocations() {
+  refusingNothrow = true;
+  nothrowRefused = 0;
+}
+RefuseNothrowAllocations::~RefuseNothrowAllocations() {
+  refusingNothrow = false;
+}
+int RefuseNothrowAllocations::Refused() const { return nothrowRefused; }
 }  // namespace mirelle::testing
 
 void* operator new(std::size_t size) {
@@ -35,6 +46,10 @@ void* operator new(std::size_t size) {
 void* operator new[](std::size_t size) { return ::operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   if (Refuse()) return nullptr;
+  if (refusingNothrow) {
+    ++nothrowRefused;
+    return nullptr;
+  }
   return std::malloc(size == 0 ? 1 : size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "tests/support/MirelleFileBuilder.h"
 #include "tests/support/Noise.h"
 #include "tests/support/RestartExpansion.h"
+#include "tests/unit/AllocationFailure.h"
 
 namespace mirelle {
 namespace {
@@ -222,11 +224,24 @@ TEST_F(BlockExpansionTest, BoundaryStreamsAnswerAsTheRestartRule) {
        0},
       {"limit beyond 2^31", longStream, int64_t(1) << 40, Z_OK, 0},
   };
-  for (const Case& c : cases) {
-    const ExpansionRun run = ExpectSameAsRestart(c.what, c.block, c.limit);
-    EXPECT_EQ(run.code, c.code) << c.what;
-    if (c.requests != 0) {
-      EXPECT_EQ(Requests(run), c.requests) << c.what;
+  // Once with the room for the kept bytes that the expansion wishes for,
+  // once with the heap refusing it (the block then holds exactly what is
+  // kept, and every attempt expands into its own buffer).
+  for (bool roomRefused : {false, true}) {
+    std::unique_ptr<testing::RefuseNothrowAllocations> refusal;
+    if (roomRefused)
+      refusal = std::make_unique<testing::RefuseNothrowAllocations>();
+    for (const Case& c : cases) {
+      const std::string what =
+          std::string(c.what) + (roomRefused ? ", room refused" : "");
+      const ExpansionRun run = ExpectSameAsRestart(what, c.block, c.limit);
+      EXPECT_EQ(run.code, c.code) << what;
+      if (c.requests != 0) {
+        EXPECT_EQ(Requests(run), c.requests) << what;
+      }
+    }
+    if (refusal) {
+      EXPECT_GT(refusal->Refused(), 0);
     }
   }
 }

@@ -258,6 +258,10 @@ TEST_F(PixelBlockTest, ExpansionFailuresGiveZlibCodes) {
 }
 
 // ---- placement on the canvas ---------------------------------------------
+// The placement tests have the editor fill every new buffer with a marker
+// byte, so that a canvas byte the placement leaves unwritten cannot pass
+// for one it set to zero.
+constexpr int Marker = 0xA5;
 
 struct Placement {
   const char* what;
@@ -285,12 +289,17 @@ Bytes ExpectedCanvas(const Placement& p, const Bytes& layerPixels,
 }
 
 TEST_F(PixelBlockTest, LayerIsPlacedClippedToTheCanvasAndToTheRowsHeld) {
+  editor.fillNewBuffers = Marker;
   const int32_t canvasWidth = 100;
   const int32_t canvasHeight = 50;
   const Placement cases[] = {
       {"inside", 5, 7, 10, 10, -1, 0},
       {"whole canvas", 0, 0, 100, 50, -1, 0},
       {"one pixel in the last corner", 99, 49, 1, 1, -1, 0},
+      {"one pixel in the first corner", 0, 0, 1, 1, -1, 0},
+      {"full width, rows in the middle", 0, 20, 100, 10, -1, 0},
+      {"full height, one column", 50, 0, 1, 50, -1, 0},
+      {"odd width and offset", 33, 11, 17, 9, -1, 0},
       {"over the left and top edges", -3, -2, 10, 10, -1, 0},
       {"over the right and bottom edges", 95, 45, 10, 10, -1, 0},
       {"wider and taller than the canvas", -10, -10, 130, 80, -1, 0},
@@ -301,6 +310,7 @@ TEST_F(PixelBlockTest, LayerIsPlacedClippedToTheCanvasAndToTheRowsHeld) {
       {"short block: 4 full rows and a part", 5, 7, 10, 10, 4, 17},
       {"short block over the top edge", 5, -2, 10, 10, 4, 0},
       {"block without a full row", 5, 7, 10, 10, 0, 39},
+      {"short block of the whole canvas", 0, 0, 100, 50, 20, 3},
   };
   for (const Placement& p : cases) {
     const int32_t rows = p.storedRows < 0 ? p.height : p.storedRows;
@@ -346,6 +356,7 @@ TEST_F(PixelBlockTest, HugeRectangleDoesNotOverflowTheExpansionLimit) {
       {"just past 2^63 bytes", (1 << 30) + 1, INT32_MAX},
   };
   const Bytes pixels = PatternPixels(4, 2, 5);
+  editor.fillNewBuffers = Marker;
   for (const Case& c : cases) {
     LayerRecord layer = LayerWithBlock(Zlib(pixels));
     layer.width = c.width;
@@ -392,6 +403,7 @@ TEST_F(PixelBlockTest, LayerThatCannotBeExpandedArrivesTransparent) {
       {"one byte", Bytes{0x78}, 10},
       {"stream longer than the rectangle", tooLong, 5},
   };
+  editor.fillNewBuffers = Marker;
   for (const Case& c : cases) {
     LayerRecord layer;
     layer.block = const_cast<uint8_t*>(c.block.data());
@@ -440,6 +452,7 @@ TEST_F(PixelBlockTest, RefusedExpansionBufferFailsTheLayerAsARefusedCanvas) {
 
 TEST_F(PixelBlockTest, LayerWithoutBlockIsACanvasOfZeros) {
   LayerRecord layer;  // no block, rectangle 0 x 0
+  editor.fillNewBuffers = Marker;
   void* canvas = ExpandLayerToCanvas(scope.host, layer, 7, 3);
   ASSERT_NE(canvas, nullptr);
   EXPECT_EQ(Take(canvas, 7 * 3 * 4), Bytes(7 * 3 * 4, 0));
