@@ -102,9 +102,10 @@ class Editor {
   // Whether the memory of released buffers is kept for later requests, as
   // a real editor's buffer manager does (editor/BufferStore.h): on by
   // default on Windows, whose heap maps every large block anew; off by
-  // default elsewhere, where the C library's heap reuses its memory. Only
-  // where the bytes live changes: every request is granted, refused,
-  // logged and counted the same either way.
+  // default elsewhere, where glibc reuses much of its heap and the native
+  // benchmarks keep their earlier figures. Only where the bytes live
+  // changes: every request is granted, refused, logged and counted the
+  // same either way.
   void KeepReleasedBuffers(bool keep) { store_.KeepReleased(keep); }
   // When 0 to 255, every granted block is filled with this byte, so that
   // what a module writes into a block can be told from what it left.
