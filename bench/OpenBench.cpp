@@ -24,6 +24,18 @@
 namespace mirelle::bench {
 namespace {
 
+// Room for the document's largest layer, and the bytes of all its layers.
+std::vector<uint8_t> LargestLayerRoom(const OpenDocument& document) {
+  const int64_t largest =
+      *std::max_element(document.layerBytes.begin(), document.layerBytes.end());
+  return std::vector<uint8_t>(static_cast<size_t>(largest));
+}
+int64_t AllLayerBytes(const OpenDocument& document) {
+  int64_t bytes = 0;
+  for (int64_t layer : document.layerBytes) bytes += layer;
+  return bytes;
+}
+
 // The module's rule: start at the block's length (even, at least 64 bytes),
 // double after each Z_BUF_ERROR, never beyond the bytes the layer needs;
 // every attempt in a fresh buffer.
@@ -56,9 +68,7 @@ void OpenSequence(benchmark::State& state) {
     }
   }
   std::remove(path.c_str());
-  int64_t bytes = 0;
-  for (int64_t layer : document.layerBytes) bytes += layer;
-  state.SetBytesProcessed(state.iterations() * bytes);
+  state.SetBytesProcessed(state.iterations() * AllLayerBytes(document));
 }
 BENCHMARK(OpenSequence<PaintingKind>)
     ->Name("Open/Sequence")
@@ -108,8 +118,7 @@ void ExpandBlocks(benchmark::State& state) {
   const OpenDocument& document = DocumentOf(Kind);
   editor::Editor editor(editor::LoadModule());
   testing::DirectModuleScope scope(editor);
-  int64_t bytes = 0;
-  for (int64_t layer : document.layerBytes) bytes += layer;
+  const int64_t bytes = AllLayerBytes(document);
   for (auto _ : state) {
     for (size_t i = 0; i < document.blocks.size(); ++i) {
       const std::vector<uint8_t>& block = document.blocks[i];
@@ -138,26 +147,28 @@ BENCHMARK(ExpandBlocks<SmallLayersKind>)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// One uncompress of layer `i` into `out`, given exactly the layer's size.
+void UncompressLayer(benchmark::State& state, const OpenDocument& document,
+                     size_t i, std::vector<uint8_t>& out) {
+  const std::vector<uint8_t>& block = document.blocks[i];
+  uLongf produced = uLongf(document.layerBytes[i]);
+  if (uncompress(out.data(), &produced, block.data(), uLong(block.size())) !=
+      Z_OK) {
+    state.SkipWithError("a block did not expand");
+  }
+}
+
 template <int Kind>
 void UncompressExact(benchmark::State& state) {
   const OpenDocument& document = DocumentOf(Kind);
-  const int64_t largest =
-      *std::max_element(document.layerBytes.begin(), document.layerBytes.end());
-  std::vector<uint8_t> out(static_cast<size_t>(largest));
-  int64_t bytes = 0;
-  for (int64_t layer : document.layerBytes) bytes += layer;
+  std::vector<uint8_t> out = LargestLayerRoom(document);
   for (auto _ : state) {
     for (size_t i = 0; i < document.blocks.size(); ++i) {
-      const std::vector<uint8_t>& block = document.blocks[i];
-      uLongf produced = uLongf(document.layerBytes[i]);
-      if (uncompress(out.data(), &produced, block.data(),
-                     uLong(block.size())) != Z_OK) {
-        state.SkipWithError("a block did not expand");
-      }
+      UncompressLayer(state, document, i, out);
       benchmark::DoNotOptimize(out.data());
     }
   }
-  state.SetBytesProcessed(state.iterations() * bytes);
+  state.SetBytesProcessed(state.iterations() * AllLayerBytes(document));
 }
 BENCHMARK(UncompressExact<PaintingKind>)
     ->Name("Open/UncompressExact")
@@ -179,21 +190,12 @@ BENCHMARK(UncompressExact<SmallLayersKind>)
 template <int Kind>
 void UncompressExactOntoCanvas(benchmark::State& state) {
   const OpenDocument& document = DocumentOf(Kind);
-  const int64_t largest =
-      *std::max_element(document.layerBytes.begin(), document.layerBytes.end());
-  std::vector<uint8_t> out(static_cast<size_t>(largest));
+  std::vector<uint8_t> out = LargestLayerRoom(document);
   const size_t stride = size_t(PaintingWidth) * 4;
   std::vector<uint8_t> canvas(stride * PaintingHeight);
-  int64_t bytes = 0;
-  for (int64_t layer : document.layerBytes) bytes += layer;
   for (auto _ : state) {
     for (size_t i = 0; i < document.blocks.size(); ++i) {
-      const std::vector<uint8_t>& block = document.blocks[i];
-      uLongf produced = uLongf(document.layerBytes[i]);
-      if (uncompress(out.data(), &produced, block.data(),
-                     uLong(block.size())) != Z_OK) {
-        state.SkipWithError("a block did not expand");
-      }
+      UncompressLayer(state, document, i, out);
       const LayerRect& r = document.rects[i];
       const size_t rowBytes = size_t(r.width) * 4;
       size_t at = 0;
@@ -207,7 +209,7 @@ void UncompressExactOntoCanvas(benchmark::State& state) {
       benchmark::DoNotOptimize(canvas.data());
     }
   }
-  state.SetBytesProcessed(state.iterations() * bytes);
+  state.SetBytesProcessed(state.iterations() * AllLayerBytes(document));
 }
 BENCHMARK(UncompressExactOntoCanvas<PaintingKind>)
     ->Name("Open/UncompressExactOntoCanvas")

@@ -69,83 +69,54 @@ if ((${#missing[@]} || need_i386 || need_src)); then
   done
 fi
 
-# Debian's TinyXML source, with Debian's patches applied, at exactly the
-# version our patch (patches/tinyxml) is made for; CMake applies that patch
-# onto a copy in each build tree.
-tinyxml_version="$(head -n1 "$here/patches/tinyxml/debian-version")"
-if [[ "$(head -n1 "$third/tinyxml/debian/changelog" 2>/dev/null)" != "tinyxml ($tinyxml_version)"* ]]; then
+# fetch_debian_source PACKAGE VERSION FOLDER MARKER WHY: Debian's source of
+# PACKAGE at exactly VERSION, with Debian's patches applied, into
+# $third/FOLDER; fetched again when the copy there lacks MARKER or is of
+# another version. WHY says what the version is bound to.
+fetch_debian_source() {
+  local package="$1" version="$2" folder="$3" marker="$4" why="$5"
+  if [[ -f "$third/$folder/$marker" &&
+        "$(head -n1 "$third/$folder/debian/changelog" 2>/dev/null)" == "$package ($version)"* ]]; then
+    return 0
+  fi
   mkdir -p "$third"
+  local tmp src
   tmp="$(mktemp -d)"
-  if ! (cd "$tmp" && apt-get source -qq "tinyxml=$tinyxml_version" >/dev/null 2>&1); then
-    echo "setup: cannot fetch Debian's tinyxml source $tinyxml_version (the version patches/tinyxml/parse-limits.patch is made for); apt-cache showsrc tinyxml lists the versions apt knows" >&2
+  if ! (cd "$tmp" && apt-get source -qq "$package=$version" >/dev/null 2>&1); then
+    echo "setup: cannot fetch Debian's $package source $version ($why);" \
+         "apt knows: $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | xargs)" >&2
     rm -rf "$tmp"
     exit 1
   fi
-  src="$(find "$tmp" -maxdepth 1 -type d -name 'tinyxml-*' | head -n1)"
-  rm -rf "$third/tinyxml"
-  cp -r "$src" "$third/tinyxml"
+  src="$(find "$tmp" -maxdepth 1 -type d -name "$package-*" | head -n1)"
+  if [[ -z "$src" || ! -f "$src/$marker" ]]; then
+    echo "setup: Debian's $package source $version has no $marker" >&2
+    rm -rf "$tmp"
+    exit 1
+  fi
+  rm -rf "${third:?}/$folder"
+  cp -r "$src" "$third/$folder"
   rm -rf "$tmp"
-fi
-# Debian's libpng source, with Debian's patches applied, at exactly the
-# version in patches/libpng/debian-version: every build compiles it into the
-# mirelle tool (cmake/Libpng.cmake); fetched again when the copy there is of
-# another version. Bookworm's release version, whose source the mirrors keep
-# (a security update's source can leave the mirror before its binary).
-libpng_version="$(head -n1 "$here/patches/libpng/debian-version")"
-libpng_copy_version() {
-  sed -n '1s/^libpng1.6 (\([^)]*\)).*/\1/p' "$third/libpng/debian/changelog" 2>/dev/null
 }
-if [[ ! -f "$third/libpng/png.c" || "$(libpng_copy_version)" != "$libpng_version" ]]; then
-  mkdir -p "$third"
-  tmp="$(mktemp -d)"
-  if ! (cd "$tmp" && apt-get source -qq "libpng1.6=$libpng_version" >/dev/null 2>&1); then
-    echo "setup: cannot fetch Debian's libpng1.6 source $libpng_version (the version in patches/libpng/debian-version);" \
-         "apt knows: $(apt-cache showsrc libpng1.6 | sed -n 's/^Version: //p' | xargs)" >&2
-    rm -rf "$tmp"
-    exit 1
-  fi
-  src="$(find "$tmp" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n1)"
-  rm -rf "$third/libpng"
-  cp -r "$src" "$third/libpng"
-  rm -rf "$tmp"
-fi
-# Debian's zlib source, with Debian's patches applied, at exactly the
-# version in patches/zlib/debian-version: the Windows build compiles it
-# (cmake/Zlib.cmake) with Debian's own options, which its prebuilt mingw
-# zlib lacks; fetched again when the copy there is of another version.
-# Bookworm's release version, whose source the mirrors keep.
-zlib_version="$(head -n1 "$here/patches/zlib/debian-version")"
-if [[ ! -f "$third/zlib/deflate.c" || "$(head -n1 "$third/zlib/debian/changelog" 2>/dev/null)" != "zlib ($zlib_version)"* ]]; then
-  mkdir -p "$third"
-  tmp="$(mktemp -d)"
-  if ! (cd "$tmp" && apt-get source -qq "zlib=$zlib_version" >/dev/null 2>&1); then
-    echo "setup: cannot fetch Debian's zlib source $zlib_version (the version in patches/zlib/debian-version);" \
-         "apt knows: $(apt-cache showsrc zlib | sed -n 's/^Version: //p' | xargs)" >&2
-    rm -rf "$tmp"
-    exit 1
-  fi
-  src="$(find "$tmp" -maxdepth 1 -type d -name 'zlib-*' | head -n1)"
-  rm -rf "$third/zlib"
-  cp -r "$src" "$third/zlib"
-  rm -rf "$tmp"
-fi
-# Debian's minizip source, with Debian's patches applied, for the Windows
-# build of the mirelle tool (Debian has no mingw minizip): the very version
-# of the native libminizip-dev, so that both builds run the same code.
-if [[ ! -f "$third/minizip/unzip.c" ]]; then
-  mkdir -p "$third"
-  version="$(dpkg-query -W -f='${Version}' libminizip-dev)"
-  tmp="$(mktemp -d)"
-  (cd "$tmp" && apt-get source -qq "minizip=$version" >/dev/null 2>&1) || true
-  src="$(find "$tmp" -maxdepth 1 -type d -name 'minizip-*' | head -n1)"
-  if [[ -z "$src" || ! -f "$src/unzip.c" ]]; then
-    echo "setup: cannot fetch Debian's minizip source $version" >&2
-    exit 1
-  fi
-  rm -rf "$third/minizip"
-  cp -r "$src" "$third/minizip"
-  rm -rf "$tmp"
-fi
+
+# TinyXML: the version our patch (patches/tinyxml) is made for; CMake
+# applies that patch onto a copy in each build tree.
+fetch_debian_source tinyxml "$(head -n1 "$here/patches/tinyxml/debian-version")" \
+  tinyxml tinyxml.cpp "the version patches/tinyxml/parse-limits.patch is made for"
+# libpng: every build compiles it into the mirelle tool (cmake/Libpng.cmake).
+# Bookworm's release version, whose source the mirrors keep (a security
+# update's source can leave the mirror before its binary).
+fetch_debian_source libpng1.6 "$(head -n1 "$here/patches/libpng/debian-version")" \
+  libpng png.c "the version in patches/libpng/debian-version"
+# zlib: the Windows build compiles it (cmake/Zlib.cmake) with Debian's own
+# options, which its prebuilt mingw zlib lacks. Bookworm's release version.
+fetch_debian_source zlib "$(head -n1 "$here/patches/zlib/debian-version")" \
+  zlib deflate.c "the version in patches/zlib/debian-version"
+# minizip, for the Windows build of the mirelle tool (Debian has no mingw
+# minizip): the very version of the native libminizip-dev, so that both
+# builds run the same code.
+fetch_debian_source minizip "$(dpkg-query -W -f='${Version}' libminizip-dev)" \
+  minizip unzip.c "the version of the installed libminizip-dev"
 # A locale with a decimal comma, for the tests that keep the description's
 # numbers independent of the locale (they are skipped without one).
 if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
