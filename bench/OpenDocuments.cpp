@@ -14,25 +14,6 @@
 namespace mirelle::bench {
 namespace {
 
-int32_t BigEndian(const uint8_t* p) {
-  return int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) |
-                 (uint32_t(p[2]) << 8) | uint32_t(p[3]));
-}
-
-std::vector<std::vector<uint8_t>> LayerBlocks(
-    const std::vector<uint8_t>& file) {
-  std::vector<std::vector<uint8_t>> found;
-  size_t at = 24;  // past the header chunk
-  while (at + 8 <= file.size()) {
-    const int32_t length = BigEndian(&file[at + 4]);
-    const bool layer = std::equal(&file[at], &file[at] + 4, "LAYR");
-    at += 8;
-    if (layer) found.emplace_back(&file[at], &file[at] + length);
-    at += size_t(std::max(length, 0));
-  }
-  return found;
-}
-
 OpenDocument PaintingDocument() {
   OpenDocument document{"painting", PaintingFile(), PaintingBlocks(), {}, {}};
   document.layerBytes.assign(document.blocks.size(), LayerBytes);
@@ -58,7 +39,7 @@ OpenDocument NoiseDocument() {
   OpenDocument document{
       "noise", SaveImageBytes(editor, image, &outcome), {}, {}, {}};
   if (outcome.result != 0) std::abort();
-  document.blocks = LayerBlocks(document.file);
+  document.blocks = BlocksOf(document.file);
   document.layerBytes.assign(document.blocks.size(), LayerBytes);
   document.rects.assign(document.blocks.size(),
                         {0, 0, PaintingWidth, PaintingHeight});
@@ -95,7 +76,7 @@ OpenDocument SmallLayersDocument() {
       .Info(testing::ImageXml(PaintingWidth, PaintingHeight, attributes));
   for (const testing::Bytes& layer : pixels) builder.Layer(layer);
   OpenDocument document{"small layers", builder.Build(), {}, {}, rects};
-  document.blocks = LayerBlocks(document.file);
+  document.blocks = BlocksOf(document.file);
   document.layerBytes.assign(document.blocks.size(),
                              int64_t(width) * height * 4);
   return document;

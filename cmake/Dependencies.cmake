@@ -1,3 +1,4 @@
+include(${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake)
 # zlib: the system's natively; for Windows, Debian's source of the same
 # release, compiled in as Debian builds its own x86 library
 # (cmake/Zlib.cmake).

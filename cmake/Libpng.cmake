@@ -9,22 +9,8 @@
 # gives the same file but for PNG_ZLIB_VERNUM, which the prebuilt one leaves
 # at 0, "unknown", so that any zlib's headers are taken). Hardware-specific
 # filter code stays off, as in Debian's build.
-file(STRINGS "${CMAKE_SOURCE_DIR}/patches/libpng/debian-version" libpng_version
-     LIMIT_COUNT 1)
-set(libpng_dir "${MIRELLE_THIRD_PARTY}/libpng")
-set(libpng_changelog "${libpng_dir}/debian/changelog")
-set(libpng_found "")
-if(EXISTS "${libpng_changelog}")
-  file(STRINGS "${libpng_changelog}" libpng_found LIMIT_COUNT 1)
-endif()
-string(FIND "${libpng_found}" "libpng1.6 (${libpng_version})" libpng_at)
-if(NOT libpng_at EQUAL 0 OR NOT EXISTS "${libpng_dir}/png.c")
-  message(FATAL_ERROR
-    "Debian's libpng1.6 source ${libpng_version} is needed in ${libpng_dir} "
-    "(found: '${libpng_found}'): run scripts/setup.sh")
-endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             "${libpng_changelog}" "${CMAKE_SOURCE_DIR}/patches/libpng/debian-version")
+mirelle_debian_source(libpng1.6 libpng png.c)
+set(libpng_dir "${libpng_source}")
 
 set(libpng_config "${CMAKE_BINARY_DIR}/libpng-config")
 configure_file("${libpng_dir}/scripts/pnglibconf.h.prebuilt"

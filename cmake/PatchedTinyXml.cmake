@@ -4,22 +4,11 @@
 # patch or the pinned version changes, so re-running is always safe.
 set(tinyxml_patches "${CMAKE_SOURCE_DIR}/patches/tinyxml")
 set(tinyxml_patch "${tinyxml_patches}/parse-limits.patch")
-file(STRINGS "${tinyxml_patches}/debian-version" tinyxml_version LIMIT_COUNT 1)
-set(tinyxml_source "${MIRELLE_THIRD_PARTY}/tinyxml")
+mirelle_debian_source(tinyxml tinyxml tinyxml.cpp)
 set(tinyxml_files tinyxml.h tinystr.h tinyxml.cpp tinystr.cpp
                   tinyxmlerror.cpp tinyxmlparser.cpp)
 
 set(tinyxml_changelog "${tinyxml_source}/debian/changelog")
-set(tinyxml_found "")
-if(EXISTS "${tinyxml_changelog}")
-  file(STRINGS "${tinyxml_changelog}" tinyxml_found LIMIT_COUNT 1)
-endif()
-string(FIND "${tinyxml_found}" "tinyxml (${tinyxml_version})" tinyxml_at)
-if(NOT tinyxml_at EQUAL 0)
-  message(FATAL_ERROR
-    "Debian's TinyXML source ${tinyxml_version} is needed in ${tinyxml_source} "
-    "(found: '${tinyxml_found}'): run scripts/setup.sh")
-endif()
 
 find_program(MIRELLE_PATCH patch REQUIRED)
 set(tinyxml_dir "${CMAKE_BINARY_DIR}/tinyxml")

@@ -7,22 +7,8 @@
 # without UNALIGNED_OK, and its deflate was the Windows save's one gap to
 # the native build (docs/PERFORMANCE.md). The same zlib release as the
 # native library: every build stores the same bytes.
-file(STRINGS "${CMAKE_SOURCE_DIR}/patches/zlib/debian-version" zlib_version
-     LIMIT_COUNT 1)
-set(zlib_dir "${MIRELLE_THIRD_PARTY}/zlib")
-set(zlib_changelog "${zlib_dir}/debian/changelog")
-set(zlib_found "")
-if(EXISTS "${zlib_changelog}")
-  file(STRINGS "${zlib_changelog}" zlib_found LIMIT_COUNT 1)
-endif()
-string(FIND "${zlib_found}" "zlib (${zlib_version})" zlib_at)
-if(NOT zlib_at EQUAL 0 OR NOT EXISTS "${zlib_dir}/deflate.c")
-  message(FATAL_ERROR
-    "Debian's zlib source ${zlib_version} is needed in ${zlib_dir} "
-    "(found: '${zlib_found}'): run scripts/setup.sh")
-endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             "${zlib_changelog}" "${CMAKE_SOURCE_DIR}/patches/zlib/debian-version")
+mirelle_debian_source(zlib zlib deflate.c)
+set(zlib_dir "${zlib_source}")
 
 set(zlib_sources)
 foreach(name adler32 compress crc32 deflate gzclose gzlib gzread gzwrite
