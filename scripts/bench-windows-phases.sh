@@ -26,16 +26,16 @@ native="$here/build/bench/bin/mirelle_sequence_timing"
 
 for ((round = 0; round < rounds; ++round)); do
   for i in "${!programs[@]}"; do
-    spec="${programs[$i]}" buffers=""
-    if [[ "$spec" == *:kept || "$spec" == *:fresh ]]; then
-      buffers="${spec##*:}" spec="${spec%:*}"
+    program="${programs[$i]}" buffers=""
+    if [[ "$program" == *:kept || "$program" == *:fresh ]]; then
+      buffers="${program##*:}" program="${program%:*}"
     fi
-    if [[ "$spec" == native ]]; then
+    if [[ "$program" == native ]]; then
       MIRELLE_TIMING_BUFFERS="$buffers" taskset -c "$core" "$native" \
         --phases "$work/painting.mirl" "$runs" >"$work/$i.$round"
     else
       MIRELLE_TIMING_BUFFERS="$buffers" taskset -c "$core" wine \
-        "$spec/bin/mirelle_sequence_timing.exe" --phases \
+        "$program/bin/mirelle_sequence_timing.exe" --phases \
         "$(winepath -w "$work/painting.mirl")" "$runs" >"$work/$i.$round"
     fi
   done
@@ -53,8 +53,8 @@ for i in "${!programs[@]}"; do
     done >"$work/median.$i"
 done
 header="phase"
-for spec in "${programs[@]}"; do header+=" | $spec"; done
-for spec in "${programs[@]:1}"; do header+=" | ratio, ms more: $spec"; done
+for program in "${programs[@]}"; do header+=" | $program"; done
+for program in "${programs[@]:1}"; do header+=" | ratio, ms more: $program"; done
 echo "$header"
 awk -v count="${#programs[@]}" '
   FNR == 1 { ++file }
