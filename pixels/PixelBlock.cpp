@@ -94,7 +94,7 @@ void CopyRowsOntoZeros(uint8_t* canvas, size_t canvasBytes, size_t canvasStride,
 // Writes the whole canvas: the layer's rows that its expanded block holds
 // completely, clipped to the canvas, and zeros everywhere else (all of it
 // when the block cannot be expanded). False when the buffer service
-// refused a buffer for the expansion; the canvas is then all zeros too.
+// refused a buffer for the expansion; the canvas is then not written.
 bool PlaceLayer(SuiteRegistry& suites, const LayerRecord& layer,
                 uint8_t* canvas, size_t canvasBytes, int32_t canvasWidth,
                 int32_t canvasHeight, ExpansionRoom& room) {
@@ -113,18 +113,10 @@ bool PlaceLayer(SuiteRegistry& suites, const LayerRecord& layer,
       layer.height > INT64_MAX / rowBytes ? INT64_MAX : rowBytes * layer.height;
   void* expanded = nullptr;
   int32_t length = 0;
-  int16_t code;
-  try {
-    code = ExpandBlock(suites, layer.block, layer.blockSize, &expanded, &length,
-                       needed, room);
-  } catch (...) {
-    std::memset(canvas, 0, canvasBytes);  // as it would have been
-    throw;
-  }
-  if (BufferRefused(code, expanded)) {
-    std::memset(canvas, 0, canvasBytes);
-    return false;
-  }
+  const int16_t code = ExpandBlock(suites, layer.block, layer.blockSize,
+                                   &expanded, &length, needed, room);
+  // The canvas is released unseen: its bytes do not matter.
+  if (BufferRefused(code, expanded)) return false;
   if (code != Z_OK) {
     // A damaged stream: the layer is empty.
     std::memset(canvas, 0, canvasBytes);
