@@ -26,9 +26,9 @@
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
 #include "editor/OpenSession.h"
-#include "tools/mirelle/Arguments.h"
-#include "tools/mirelle/Commands.h"
-#include "tools/mirelle/Png.h"
+#include "tools/mirelle/commands/Commands.h"
+#include "tools/mirelle/face/Arguments.h"
+#include "tools/mirelle/images/Png.h"
 
 #ifdef MIRELLE_HAVE_SPNG
 #include <spng.h>

@@ -49,8 +49,17 @@ foreach(layer ${mirelle_layers})
   target_link_libraries(mirelle_${layer} PUBLIC ${mirelle_layer_links_${layer}})
 endforeach()
 
+# What the programs above the module see of the source tree: the layers and
+# our editor, not the tool's wings (tools/CMakeLists.txt).
+set(mirelle_below_tool "${CMAKE_BINARY_DIR}/layers/below-tool")
+file(REMOVE_RECURSE "${mirelle_below_tool}")
+file(MAKE_DIRECTORY "${mirelle_below_tool}")
+foreach(seen ${mirelle_layers} editor)
+  file(CREATE_LINK "${CMAKE_SOURCE_DIR}/${seen}" "${mirelle_below_tool}/${seen}" SYMBOLIC)
+endforeach()
+
 add_library(mirelle_module INTERFACE)
-target_include_directories(mirelle_module INTERFACE ${CMAKE_SOURCE_DIR})
+target_include_directories(mirelle_module INTERFACE "${mirelle_below_tool}")
 target_link_libraries(mirelle_module INTERFACE mirelle_entry mirelle_pixels
   mirelle_document mirelle_host mirelle_resources mirelle_platform)
 

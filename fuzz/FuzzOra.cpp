@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/support/Check.h"
-#include "tools/mirelle/OraArchive.h"
+#include "tools/mirelle/openraster/OraArchive.h"
 
 using namespace mirelle;
 using namespace mirelle::tool;

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "fuzz/support/Check.h"
-#include "tools/mirelle/OraLimits.h"
-#include "tools/mirelle/OraStack.h"
-#include "tools/mirelle/Png.h"
+#include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/openraster/OraLimits.h"
+#include "tools/mirelle/openraster/OraStack.h"
 
 using namespace mirelle;
 using namespace mirelle::tool;

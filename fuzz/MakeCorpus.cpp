@@ -21,11 +21,11 @@
 #include "fuzz/support/SaveRecipe.h"
 #include "tests/support/MirelleFileBuilder.h"
 #include "tests/support/SampleFile.h"
-#include "tools/mirelle/Arguments.h"
-#include "tools/mirelle/Commands.h"
-#include "tools/mirelle/Png.h"
-#include "tools/mirelle/ZipReader.h"
-#include "tools/mirelle/ZipWriter.h"
+#include "tools/mirelle/commands/Commands.h"
+#include "tools/mirelle/face/Arguments.h"
+#include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/openraster/ZipReader.h"
+#include "tools/mirelle/openraster/ZipWriter.h"
 
 using namespace mirelle;
 using testing::Bytes;

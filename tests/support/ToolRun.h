@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "tests/support/JsonReports.h"
-#include "tools/mirelle/Arguments.h"
-#include "tools/mirelle/Commands.h"
-#include "tools/mirelle/InputFile.h"
+#include "tools/mirelle/commands/Commands.h"
+#include "tools/mirelle/face/Arguments.h"
+#include "tools/mirelle/files/InputFile.h"
 
 namespace mirelle::testing {
 

@@ -1,0 +1,59 @@
+#include <algorithm>
+#include <ostream>
+#include <utility>
+
+#include "tools/mirelle/commands/Commands.h"
+#include "tools/mirelle/sequences/DocumentReading.h"
+#include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/files/InputFile.h"
+#include "tools/mirelle/reports/Report.h"
+#include "tools/mirelle/files/TextSafety.h"
+
+namespace mirelle::tool {
+namespace {
+
+int InfoOfFile(const std::string& argument, const CommandLine& line,
+               std::ostream& out, std::ostream& err) {
+  std::string path, error;
+  if (!ReadableName(argument, path, error)) {
+    err << "mirelle: " << error << "\n";
+    return ExitRefused;
+  }
+  // The chunk headers for the listing; the module reads the whole file
+  // through the editor's file handle, as in the editor.
+  ChunkListing chunks;
+  int64_t fileBytes = 0;
+  if (!ListFileChunks(path, chunks, fileBytes)) {
+    err << "mirelle: cannot read " << ShownPath(path)
+        << ": the file cannot be read\n";
+    return ExitRefused;
+  }
+  const DocumentReading reading = ReadDocumentFile(path);
+  FileReport report =
+      ReportFromReading(path, fileBytes, std::move(chunks), reading);
+  if (line.json) {
+    PrintReportJson(report, out);
+  } else {
+    PrintReport(report, out);
+  }
+  if (report.result != 0) {
+    err << "mirelle: " << ShownPath(path) << ": "
+        << RefusalText(report.result, report.failedSelector, report.message)
+        << "\n";
+    return ExitRefused;
+  }
+  return ExitSuccess;
+}
+
+}  // namespace
+
+int RunInfo(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  // Each file in turn; one that fails does not stop the others.
+  int status = ExitSuccess;
+  for (const std::string& file : line.files) {
+    status = std::max(status, InfoOfFile(file, line, out, err));
+  }
+  return status;
+}
+
+}  // namespace mirelle::tool

@@ -1,0 +1,71 @@
+#include <memory>
+#include <ostream>
+
+#include "tools/mirelle/commands/Commands.h"
+#include "tools/mirelle/images/Composite.h"
+#include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/sequences/OpenDocument.h"
+#include "tools/mirelle/files/OutputFile.h"
+#include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/images/ScaleToFit.h"
+
+namespace mirelle::tool {
+
+int RunThumbnail(const CommandLine& line, std::ostream& /*out*/,
+                 std::ostream& err) {
+  if (!line.force && PathExists(line.output)) {
+    err << "mirelle: " << line.output
+        << " exists (use --force to replace it)\n";
+    return ExitCannotWrite;
+  }
+  ModuleSession session;
+  editor::OpenedImage image;
+  // Each layer composited as it arrives; hidden ones are not asked for.
+  std::unique_ptr<FlattenCanvas> canvas;
+  editor::OpenStream stream;
+  stream.started = [&](const editor::OpenedImage& described, int32_t) {
+    canvas = std::make_unique<FlattenCanvas>(described.width, described.height);
+    return true;
+  };
+  stream.wantPixels = [](int32_t, const editor::OpenedLayer& layer) {
+    return layer.visible && layer.opacity != 0;
+  };
+  stream.pixels = [&](int32_t, const editor::OpenedLayer& layer,
+                      const uint8_t* argb) {
+    canvas->Composite({argb, layer.visible, layer.opacity,
+                       BlendModeFromKey(layer.blendKey, session.Keys())
+                           .value_or(BlendMode::Normal)});
+    return true;
+  };
+  // The canvas flatten could write, no larger: the preview is that image.
+  const CanvasLimits limits{line.maxPixels, true};
+  if (const int status =
+          StreamDocument(session, line.input, limits, stream, image, err)) {
+    return status;
+  }
+  if (canvas == nullptr || image.width <= 0 || image.height <= 0) {
+    err << "mirelle: " << line.input << ": the canvas is empty (" << image.width
+        << " x " << image.height << ")\n";
+    return ExitRefused;
+  }
+  const RgbaImage preview = ScaleToFit(
+      image.width, image.height,
+      [&](int32_t y, uint8_t* row) { canvas->RowRgba(y, row); }, line.size);
+  canvas.reset();
+  std::vector<uint8_t> png;
+  std::string error;
+  if (!EncodePng(preview.width, preview.height, preview.rgba.data(),
+                 PixelOrder::Rgba, png, error, PngCompression::Fast) ||
+      WriteFileAtomically(line.output, png, line.force, error) !=
+          WriteStatus::Written) {
+    err << "mirelle: " << error << "\n";
+    return ExitCannotWrite;
+  }
+  if (!line.quiet)
+    err << "wrote " << ShownOutput(line.output) << " (" << preview.width
+        << " x " << preview.height << " of " << image.width << " x "
+        << image.height << ")\n";
+  return ExitSuccess;
+}
+
+}  // namespace mirelle::tool

@@ -1,0 +1,61 @@
+// mirelle: the command-line tool for Mirelle files, on the module's own code.
+#include <algorithm>
+#include <exception>
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "tools/mirelle/face/Arguments.h"
+#include "tools/mirelle/commands/Commands.h"
+#include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/files/StandardOutput.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
+namespace {
+
+int Run(int argc, char** argv, std::ostream& out) {
+  using namespace mirelle::tool;
+  try {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const ParsedArguments parsed = ParseArguments(args, out, std::cerr);
+    if (!parsed.proceed) return parsed.exitCode;
+    CommandLine line = parsed.commandLine;
+    line.errorIsTerminal = StandardErrorIsTerminal();
+    line.outputIsTerminal = StandardOutputIsTerminal();
+    return RunCommand(line, out, std::cerr);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "mirelle: out of memory\n";
+  } catch (const std::exception& error) {
+    std::cerr << "mirelle: " << error.what() << "\n";
+  }
+  return ExitRefused;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace mirelle::tool;
+#ifdef _WIN32
+  SetConsoleOutputCP(CP_UTF8);          // layer names are printed as UTF-8
+  _setmode(_fileno(stdin), _O_BINARY);  // "-" reads files byte for byte
+#endif
+  StandardOutputBuffer buffer;
+  std::ostream out(&buffer);
+  int status = Run(argc, argv, out);
+  // A report that did not reach its reader is a failed output.
+  out.flush();
+  const std::string failure = buffer.Finish();
+  // (A command that wrote its output there has said so already.)
+  if (!failure.empty() && status != ExitCannotWrite) {
+    std::cerr << "mirelle: cannot write standard output: " << failure << "\n";
+    status = std::max(status, int(ExitCannotWrite));
+  }
+  return status;
+}

@@ -1,0 +1,60 @@
+#include "tools/mirelle/face/Version.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <vector>
+#endif
+
+#ifndef MIRELLE_TOOL_VERSION
+#error "MIRELLE_TOOL_VERSION is set by the build"
+#endif
+
+namespace mirelle::tool {
+namespace {
+
+#ifdef _WIN32
+// The file version of MirelleFormat.dll next to the program, "" if none.
+std::string ModuleFileVersion() {
+  char self[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return "";
+  std::string path(self, length);
+  const size_t slash = path.find_last_of("\\/");
+  path =
+      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+      "MirelleFormat.dll";
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  if (size == 0) return "";
+  std::vector<char> block(size);
+  if (!GetFileVersionInfoA(path.c_str(), 0, size, block.data())) return "";
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixedSize = 0;
+  if (!VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed),
+                      &fixedSize) ||
+      fixed == nullptr || fixedSize < sizeof(VS_FIXEDFILEINFO)) {
+    return "";
+  }
+  return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+         std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+         std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+         std::to_string(LOWORD(fixed->dwFileVersionLS));
+}
+#endif
+
+}  // namespace
+
+std::string VersionText() {
+  std::string text = "mirelle " MIRELLE_TOOL_VERSION;
+#ifdef _WIN32
+  const std::string module = ModuleFileVersion();
+  text += module.empty() ? " (MirelleFormat.dll: no version resource)"
+                         : " (MirelleFormat.dll " + module + ")";
+#else
+  text += " (module linked in)";
+#endif
+  return text;
+}
+
+}  // namespace mirelle::tool

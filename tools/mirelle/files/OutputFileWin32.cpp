@@ -1,0 +1,191 @@
+// OutputFile on Windows: a file made with CREATE_NEW under a random name in
+// the target's folder, placed with MoveFileEx (replacing only with --force).
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include "tools/mirelle/files/OutputFile.h"
+#include "tools/mirelle/files/WindowsReason.h"
+
+namespace fs = std::filesystem;
+
+namespace mirelle::tool {
+namespace {
+
+std::string RandomTemporaryName() {
+  std::random_device device;
+  const unsigned long long value =
+      (static_cast<unsigned long long>(device()) << 32) ^ device() ^
+      (static_cast<unsigned long long>(GetCurrentProcessId()) << 16) ^
+      GetTickCount();
+  char name[40];
+  std::snprintf(name, sizeof name, ".mirelle-%016llx.tmp", value);
+  return name;
+}
+
+}  // namespace
+
+WriteStatus CheckOutputTarget(const std::string& path, bool overwrite,
+                              std::string& error) {
+  if (path == StandardOutputName) return WriteStatus::Written;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return WriteStatus::Written;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    error = CannotWrite(path, "it is a directory");
+    return WriteStatus::Failed;
+  }
+  if (!overwrite) {
+    error = ExistsText(path);
+    return WriteStatus::Exists;
+  }
+  return WriteStatus::Written;
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+EditorHandle OutputFile::Handle() const { return m_handle; }
+
+WriteStatus OutputFile::Open(const std::string& path, bool overwrite,
+                             std::string& error) {
+  Discard();
+  m_path = path;
+  m_overwrite = overwrite;
+  const WriteStatus checked = CheckOutputTarget(path, overwrite, error);
+  if (checked != WriteStatus::Written) return checked;
+  const fs::path target(path);
+  m_name = target.filename().string();
+  m_folder = target.has_parent_path() ? target.parent_path().string() : ".";
+  m_handle = INVALID_HANDLE_VALUE;
+  DWORD failure = ERROR_FILE_EXISTS;
+  for (int attempt = 0; attempt < 100 && m_handle == INVALID_HANDLE_VALUE &&
+                        failure == ERROR_FILE_EXISTS;
+       ++attempt) {
+    m_temporaryName = RandomTemporaryName();
+    const std::string name = (fs::path(m_folder) / m_temporaryName).string();
+    m_handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (m_handle == INVALID_HANDLE_VALUE) failure = GetLastError();
+  }
+  if (m_handle == INVALID_HANDLE_VALUE) {
+    m_handle = nullptr;
+    m_temporaryName.clear();
+    error = CannotWrite(path, WindowsReason(failure));
+    return WriteStatus::Failed;
+  }
+  return WriteStatus::Written;
+}
+
+bool OutputFile::Write(const void* data, size_t size, std::string& error) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const DWORD chunk = size > 0x40000000 ? 0x40000000 : DWORD(size);
+    DWORD put = 0;
+    if (!WriteFile(m_handle, bytes, chunk, &put, nullptr) || put == 0) {
+      error = CannotWrite(m_path, WindowsReason(GetLastError()));
+      return false;
+    }
+    bytes += put;
+    size -= put;
+  }
+  return true;
+}
+
+std::string OutputFile::WhyUnwritable(int64_t bytes) {
+  static const char zeros[1 << 16] = {};
+  if (SetFilePointer(m_handle, 0, nullptr, FILE_END) ==
+          INVALID_SET_FILE_POINTER &&
+      GetLastError() != NO_ERROR) {
+    return WindowsReason(GetLastError());
+  }
+  for (int64_t left = bytes; left > 0;) {
+    const DWORD part =
+        left < int64_t(sizeof zeros) ? DWORD(left) : DWORD(sizeof zeros);
+    DWORD put = 0;
+    if (!WriteFile(m_handle, zeros, part, &put, nullptr) || put == 0) {
+      return WindowsReason(GetLastError());
+    }
+    left -= put;
+  }
+  return "";
+}
+
+WriteStatus OutputFile::OpenForStream(std::ostream& out, std::string& error) {
+  Discard();
+  m_path = StandardOutputName;
+  m_stream = &out;
+  char folder[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, folder);
+  DWORD failure = ERROR_FILE_EXISTS;
+  m_handle = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && m_handle == INVALID_HANDLE_VALUE &&
+                        failure == ERROR_FILE_EXISTS;
+       ++attempt) {
+    const std::string name = std::string(folder) + RandomTemporaryName();
+    m_handle = CreateFileA(
+        name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (m_handle == INVALID_HANDLE_VALUE) failure = GetLastError();
+  }
+  if (m_handle == INVALID_HANDLE_VALUE) {
+    m_handle = nullptr;
+    error = "cannot make a temporary file: " + WindowsReason(failure);
+    return WriteStatus::Failed;
+  }
+  return WriteStatus::Written;
+}
+
+bool OutputFile::Rewind(std::string& error) {
+  if (SetFilePointer(m_handle, 0, nullptr, FILE_BEGIN) == 0) return true;
+  error = "cannot read back the output: " + WindowsReason(GetLastError());
+  return false;
+}
+
+long OutputFile::ReadSome(char* data, size_t size, std::string& error) {
+  DWORD got = 0;
+  if (!ReadFile(m_handle, data, DWORD(size), &got, nullptr)) {
+    error = "cannot read back the output: " + WindowsReason(GetLastError());
+    return -1;
+  }
+  return long(got);
+}
+
+WriteStatus OutputFile::Place(std::string& error) {
+  if (m_stream != nullptr) return PlaceInStream(error);
+  const std::string temporary = (fs::path(m_folder) / m_temporaryName).string();
+  const std::string target = (fs::path(m_folder) / m_name).string();
+  if (m_handle != nullptr) CloseHandle(m_handle);
+  m_handle = nullptr;
+  WriteStatus status = WriteStatus::Written;
+  if (MoveFileExA(temporary.c_str(), target.c_str(),
+                  m_overwrite ? MOVEFILE_REPLACE_EXISTING : 0)) {
+    m_temporaryName.clear();
+  } else {
+    const DWORD failure = GetLastError();
+    const bool exists =
+        failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS;
+    error = exists && !m_overwrite
+                ? ExistsText(m_path)
+                : CannotWrite(m_path, WindowsReason(failure));
+    status = exists && !m_overwrite ? WriteStatus::Exists : WriteStatus::Failed;
+  }
+  Discard();
+  return status;
+}
+
+void OutputFile::Discard() {
+  m_stream = nullptr;
+  if (m_handle != nullptr) CloseHandle(m_handle);
+  m_handle = nullptr;
+  if (!m_temporaryName.empty()) {
+    DeleteFileA((fs::path(m_folder) / m_temporaryName).string().c_str());
+  }
+  m_temporaryName.clear();
+}
+
+}  // namespace mirelle::tool
+
+#endif  // _WIN32

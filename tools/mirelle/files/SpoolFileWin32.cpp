@@ -1,0 +1,72 @@
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <random>
+
+#include "tools/mirelle/files/SpoolFile.h"
+#include "tools/mirelle/files/WindowsReason.h"
+
+namespace mirelle::tool {
+InputKind InputKindOf(const std::string& path, std::string& reason) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    reason = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                 ? "No such file or directory"
+                 : WindowsReason(error);
+    return InputKind::Unreadable;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    reason = "it is a directory";
+    return InputKind::Unreadable;
+  }
+  return InputKind::Regular;
+}
+
+SpoolFile::SpoolFile() {
+  char folder[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, folder);
+  std::random_device device;
+  DWORD error = ERROR_FILE_EXISTS;
+  for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS;
+       ++attempt) {
+    m_name = std::string(folder) + ".mirelle-" + std::to_string(device()) +
+             "-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+    m_handle =
+        CreateFileA(m_name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    error = m_handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  }
+  if (m_handle == INVALID_HANDLE_VALUE) {
+    m_handle = nullptr;
+    m_name.clear();
+    m_failure = "cannot make a temporary file: " + WindowsReason(error);
+  }
+}
+
+SpoolFile::~SpoolFile() {
+  if (m_handle != nullptr) CloseHandle(m_handle);
+  if (!m_name.empty()) DeleteFileA(m_name.c_str());
+}
+
+bool SpoolFile::IsOpen() const { return !m_name.empty(); }
+
+bool SpoolFile::Write(const char* data, size_t size, std::string& error) {
+  DWORD put = 0;
+  if (!WriteFile(m_handle, data, DWORD(size), &put, nullptr) || put != size) {
+    error = "cannot keep a temporary copy: " + WindowsReason(GetLastError());
+    return false;
+  }
+  return true;
+}
+
+bool SpoolFile::Finish(std::string&) {
+  CloseHandle(m_handle);
+  m_handle = nullptr;
+  return true;
+}
+
+}  // namespace mirelle::tool
+
+#endif  // _WIN32

@@ -1,0 +1,26 @@
+// The two directions of `convert`: a Mirelle file through the module's open
+// sequence into an OpenRaster archive, and an OpenRaster archive through
+// the module's save sequence into a Mirelle file.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include "tools/mirelle/sequences/CanvasLimits.h"
+
+namespace mirelle::tool {
+
+struct Conversion {
+  std::string input;
+  std::string output;
+  bool replace = false;  // an existing output may be replaced
+  int64_t maxPixels = DefaultMaxPixels;
+  bool quiet = false;         // no "wrote" line, no warnings
+  bool showProgress = false;  // a progress line on standard error
+};
+
+int ConvertMirlToOra(const Conversion& job, std::ostream& err);
+int ConvertOraToMirl(const Conversion& job, std::ostream& err);
+
+}  // namespace mirelle::tool

@@ -1,0 +1,115 @@
+#include "tools/mirelle/sequences/OpenDocument.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+#include "editor/ImageBytes.h"
+#include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/sequences/Refusal.h"
+#include "tools/mirelle/files/SpoolFile.h"
+#include "tools/mirelle/files/TextSafety.h"
+
+namespace mirelle::tool {
+
+int StreamDocument(ModuleSession& session, const std::string& path,
+                   const CanvasLimits& limits, editor::OpenStream stream,
+                   editor::OpenedImage& image, std::ostream& err,
+                   Progress* progress, const std::string& step) {
+  std::string unreadable;
+  if (InputKindOf(path, unreadable) == InputKind::Unreadable) {
+    err << "mirelle: cannot read " << ShownPath(path) << ": " << unreadable
+        << "\n";
+    return ExitRefused;
+  }
+  if (!session.Loaded()) {
+    err << "mirelle: " << ModuleSession::LoadFailure() << "\n";
+    return ExitRefused;
+  }
+  // The limits and the layer count come with ReadStart, before any layer.
+  int status = ExitSuccess;
+  std::string refusal;
+  int64_t total = 0;
+  int64_t done = 0;
+  const auto started = std::move(stream.started);
+  stream.started = [&](const editor::OpenedImage& described, int32_t count) {
+    total = count;
+    refusal =
+        CanvasLimitRefusal(described.width, described.height, limits.maxPixels);
+    if (!refusal.empty()) {
+      status = ExitRefused;
+    } else if (limits.writtenAsPng && described.width > 0 &&
+               described.height > 0) {
+      refusal = PngSizeRefusal(described.width, described.height);
+      if (!refusal.empty()) status = ExitCannotWrite;
+    }
+    if (!refusal.empty()) return false;
+    return started ? started(described, count) : true;
+  };
+  const auto pixels = std::move(stream.pixels);
+  if (progress != nullptr && progress->Enabled()) {
+    stream.pixels = [&](int32_t index, const editor::OpenedLayer& layer,
+                        const uint8_t* argb) {
+      const bool more = pixels ? pixels(index, layer, argb) : true;
+      progress->Update(step, ++done, total);
+      return more;
+    };
+  } else {
+    stream.pixels = pixels;
+  }
+  image = editor::StreamImageFile(session.Editor(), path, stream);
+  if (image.result != 0) {
+    // Messages below start on a line of their own.
+    if (progress != nullptr) progress->Clear();
+    err << "mirelle: " << ShownPath(path) << ": "
+        << RefusalText(image.result, image.failedSelector, image.message)
+        << "\n";
+    return ExitRefused;
+  }
+  if (!refusal.empty()) {
+    if (progress != nullptr) progress->Clear();
+    err << "mirelle: " << ShownPath(path) << ": " << refusal << "\n";
+  }
+  return status;
+}
+
+int OpenDocument(ModuleSession& session, const std::string& path,
+                 editor::OpenedImage& image, std::ostream& err,
+                 Progress* progress) {
+  std::vector<std::vector<uint8_t>> pixels;
+  size_t canvasBytes = 0;
+  editor::OpenStream stream;
+  stream.started = [&](const editor::OpenedImage& described, int32_t) {
+    // Beyond what one object holds (size_t is 32 bits on Windows) the
+    // canvas is out of memory, never a wrapped size.
+    canvasBytes =
+        editor::ImageBytesOrThrow(described.width, described.height, 4);
+    return true;
+  };
+  stream.pixels = [&](int32_t index, const editor::OpenedLayer&,
+                      const uint8_t* argb) {
+    if (pixels.size() <= size_t(index)) pixels.resize(size_t(index) + 1);
+    pixels[size_t(index)].assign(argb, argb + canvasBytes);
+    return true;
+  };
+  const int status = StreamDocument(session, path, CanvasLimits{}, stream,
+                                    image, err, progress);
+  if (status != ExitSuccess) return status;
+  pixels.resize(image.layers.size());
+  for (size_t i = 0; i < image.layers.size(); ++i) {
+    image.layers[i].pixels = std::move(pixels[i]);
+    if (image.layers[i].pixels.size() != canvasBytes) {
+      if (progress != nullptr) progress->Clear();
+      err << "mirelle: " << ShownPath(path) << ": layer " << i << " came with "
+          << image.layers[i].pixels.size() << " bytes of pixels, not the "
+          << canvasBytes << " of its canvas\n";
+      return ExitRefused;
+    }
+  }
+  return ExitSuccess;
+}
+
+}  // namespace mirelle::tool

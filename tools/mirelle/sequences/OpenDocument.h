@@ -1,0 +1,43 @@
+// Opening a file through the module for the subcommands that use pixels,
+// each layer handed on as it arrives so that no more than the layer in hand
+// is held besides what the subcommand builds.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include "editor/OpenSession.h"
+#include "tools/mirelle/sequences/CanvasLimits.h"
+#include "tools/mirelle/sequences/ModuleSession.h"
+#include "tools/mirelle/base/Progress.h"
+
+namespace mirelle::tool {
+
+// What is refused once ReadStart has described the canvas, before any layer
+// is expanded.
+struct CanvasLimits {
+  int64_t maxPixels = DefaultMaxPixels;
+  bool writtenAsPng = false;  // the canvas must fit in a PNG
+};
+
+// Runs the open sequence on `path`, with `stream` seeing each step. Returns
+// ExitSuccess; ExitRefused after printing why (missing file, the module's
+// refusal, a canvas above the pixel limit); ExitCannotWrite when the canvas
+// cannot be written as PNG. A stop that `stream` asked for is ExitSuccess:
+// the subcommand knows why it stopped. With an enabled `progress`, each
+// layer the module hands over counts as `step` done.
+int StreamDocument(ModuleSession& session, const std::string& path,
+                   const CanvasLimits& limits, editor::OpenStream stream,
+                   editor::OpenedImage& image, std::ostream& err,
+                   Progress* progress = nullptr,
+                   const std::string& step = "opening");
+
+// StreamDocument keeping every layer's pixels in `image` (the default
+// limits): for work that needs all layers at once. It holds every layer, so
+// a subcommand that can take them one at a time streams instead.
+int OpenDocument(ModuleSession& session, const std::string& path,
+                 editor::OpenedImage& image, std::ostream& err,
+                 Progress* progress = nullptr);
+
+}  // namespace mirelle::tool

@@ -1,0 +1,48 @@
+#include "tools/mirelle/sequences/Refusal.h"
+
+#include "host/Protocol.h"
+#include "tools/mirelle/files/TextSafety.h"
+
+namespace mirelle::tool {
+
+std::string SelectorName(int16_t selector) {
+  const char* name = mirelle::SelectorName(selector);
+  const std::string number = std::to_string(selector);
+  return name != nullptr ? std::string(name) + " (" + number + ")"
+                         : "selector " + number;
+}
+
+std::string ResultName(int16_t result) {
+  switch (result) {
+    case NoError:
+      return "NoError";
+    case ReadFailed:
+      return "ReadFailed";
+    case WriteFailed:
+      return "WriteFailed";
+    case IoFailed:
+      return "IoFailed";
+    case OutOfMemory:
+      return "OutOfMemory";
+    case BadFile:
+      return "BadFile";
+    case ErrorTextSet:
+      return "ErrorTextSet";
+    case SuiteUnavailable:
+      return "SuiteUnavailable";
+  }
+  return "";
+}
+
+std::string RefusalText(int16_t result, int16_t selector,
+                        const std::string& message) {
+  std::string text = message.empty() ? std::string("the module gave no message")
+                                     : EscapedText(message);
+  text += " (result " + std::to_string(result);
+  const std::string name = ResultName(result);
+  if (!name.empty()) text += " " + name;
+  if (selector != 0) text += " at " + SelectorName(selector);
+  return text + ")";
+}
+
+}  // namespace mirelle::tool
