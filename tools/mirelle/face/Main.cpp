@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/mirelle/face/Arguments.h"
-#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/commands/Commands.h"
+#include "tools/mirelle/face/Arguments.h"
 #include "tools/mirelle/files/StandardOutput.h"
 
 #ifdef _WIN32
