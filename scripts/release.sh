@@ -78,9 +78,11 @@ make_deb() {
          "-DCMAKE_C_FLAGS=$(dpkg-buildflags --get CFLAGS) $cpp"
          "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CXXFLAGS) $cpp"
          "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)")
+  # A fresh build: what the build makes from SOURCE_DATE_EPOCH (the man
+  # page's date) is not remade when only the time changes.
+  rm -rf build/deb
   cmake -S . -B build/deb -G Ninja "${flags[@]}" >/dev/null
   cmake --build build/deb -j"${MIRELLE_JOBS:-$(nproc)}" >/dev/null
-  rm -rf build/deb/packages
   (cd build/deb && cpack -G DEB >/dev/null)
   local built=(build/deb/packages/mirelle_*.deb)
   ((${#built[@]} == 1)) || { echo "release: cpack made ${built[*]}" >&2; exit 1; }
