@@ -4,11 +4,13 @@
 # Wine (32-bit) and Xvfb, the mirelle tool's libraries (libspng for its
 # benchmark; minizip for OpenRaster) and ImageMagick (its flatten test),
 # plus Debian's TinyXML and libpng sources (every build compiles both, TinyXML
-# with our patch) and the zlib and minizip sources (for the Windows build); help2man, zip,
-# unzip and shared-mime-info for the release and its checks;
-# python3-jsonschema for the check of the tool's JSON reports against their
-# schema. It never installs, pins, upgrades or downgrades the system's libpng
-# packages: no build uses them (ImageMagick and Wine bring their own).
+# with our patch) and the zlib and minizip sources (for the Windows build); zip,
+# unzip, shared-mime-info and lintian for the release and its checks, and
+# libpng-dev for the release's .deb, whose tool links the system's shared
+# libpng16 as Debian's packages do (every other build compiles Debian's
+# libpng source in); python3-jsonschema for the check of the tool's JSON
+# reports against their schema. It never pins, upgrades or downgrades the
+# system's libpng packages.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,8 +23,9 @@ packages=(
   patch googletest libgtest-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libspng-dev imagemagick
   python3 python3-jsonschema
-  libminizip-dev pkg-config
-  wine wine32:i386 xvfb xauth locales help2man zip unzip shared-mime-info
+  libminizip-dev libpng-dev pkg-config
+  wine wine32:i386 xvfb xauth locales zip unzip shared-mime-info
+  lintian
 )
 
 missing=()
@@ -103,7 +106,8 @@ fetch_debian_source() {
 # applies that patch onto a copy in each build tree.
 fetch_debian_source tinyxml "$(head -n1 "$here/patches/tinyxml/debian-version")" \
   tinyxml tinyxml.cpp "the version patches/tinyxml/parse-limits.patch is made for"
-# libpng: every build compiles it into the mirelle tool (cmake/Libpng.cmake).
+# libpng: compiled into the mirelle tool of every build but the .deb's
+# (cmake/Libpng.cmake).
 # Bookworm's release version, whose source the mirrors keep (a security
 # update's source can leave the mirror before its binary).
 fetch_debian_source libpng1.6 "$(head -n1 "$here/patches/libpng/debian-version")" \

@@ -1,8 +1,9 @@
-// The examples of the README's "mirelle tool" section run as shown: each
-// "$ mirelle ..." line of an indented block is run (in a fresh folder that
-// holds examples/sample.mirl, in the order of the README) and what it prints
-// must be the lines below it; a line "..." stands for any number of lines,
-// a line ending in "..." for any line that begins with the rest (timings).
+// The examples of the README's tour of the tool and of the tool's reference
+// (docs/TOOL.md) run as shown: each "$ mirelle ..." line of an indented
+// block is run (for each document in a fresh folder that holds
+// examples/sample.mirl, in the document's order) and what it prints must be
+// the lines below it; a line "..." stands for any number of lines, a line
+// ending in "..." for any line that begins with the rest (timings).
 // The only other command the examples use is "head -c N FILE > OUT"; a
 // mirelle command may read standard input from "< FILE" and send standard
 // output to "> FILE". Every JSON report an example prints must match the
@@ -36,14 +37,20 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-std::vector<Example> ReadmeExamples() {
-  const std::string readme = ReadText(MIRELLE_SOURCE_DIR "/README.md");
-  const size_t start = readme.find("\n## mirelle tool");
-  if (start == std::string::npos) return {};
-  const size_t end = readme.find("\n## ", start + 1);
+// The examples of `document` (relative to the sources), of its section that
+// begins with `heading` up to the next section, or of all of it.
+std::vector<Example> ExamplesOf(const std::string& document,
+                                const std::string& heading) {
+  const std::string text = ReadText(MIRELLE_SOURCE_DIR "/" + document);
+  size_t start = 0, end = std::string::npos;
+  if (!heading.empty()) {
+    start = text.find("\n" + heading + "\n");
+    if (start == std::string::npos) return {};
+    end = text.find("\n## ", start + 1);
+  }
   std::vector<Example> examples;
   bool inBlock = false;
-  for (const std::string& line : Lines(readme.substr(start, end - start))) {
+  for (const std::string& line : Lines(text.substr(start, end - start))) {
     const bool code = line.rfind("    ", 0) == 0;
     if (code && line.rfind("    $ ", 0) == 0) {
       examples.push_back({line.substr(6), {}});
@@ -138,9 +145,29 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-TEST(CliReadme, EveryExampleRunsAsShown) {
-  const std::vector<Example> examples = ReadmeExamples();
-  ASSERT_GE(examples.size(), 6u);
+struct ExampleDocument {
+  const char* name;      // of the test case
+  const char* document;  // relative to the sources
+  const char* heading;   // of the section with the examples; "" for all
+  size_t atLeast;        // examples, so that a moved section is noticed
+};
+
+const ExampleDocument kDocuments[] = {
+    {"ReadmeTour", "README.md", "## A tour of the mirelle tool", 6},
+    {"ToolReference", "docs/TOOL.md", "", 12},
+};
+
+void PrintTo(const ExampleDocument& document, std::ostream* out) {
+  *out << document.document;
+}
+
+class CliReadme : public ::testing::TestWithParam<ExampleDocument> {};
+
+TEST_P(CliReadme, EveryExampleRunsAsShown) {
+  const ExampleDocument& document = GetParam();
+  const std::vector<Example> examples =
+      ExamplesOf(document.document, document.heading);
+  ASSERT_GE(examples.size(), document.atLeast) << document.document;
   const mirelle::testing::TestFolder temp("mirelle-readme");
   const fs::path& folder = temp.Root();
   fs::create_directories(folder / "examples");
@@ -153,10 +180,16 @@ TEST(CliReadme, EveryExampleRunsAsShown) {
     const std::vector<std::string> shown = Lines(RunExample(example.command));
     EXPECT_TRUE(Matches(shown, 0, example.expected, 0))
         << "shown:\n"
-        << Joined(shown) << "README:\n"
+        << Joined(shown) << document.document << ":\n"
         << Joined(example.expected);
   }
   fs::current_path(before);  // before the folder is removed
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, CliReadme, ::testing::ValuesIn(kDocuments),
+    [](const ::testing::TestParamInfo<ExampleDocument>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace
