@@ -3,6 +3,7 @@
 
 #include "tools/mirelle/sequences/CanvasLimits.h"
 #include "tools/mirelle/commands/Commands.h"
+#include "tools/mirelle/sequences/Diagnosis.h"
 #include "tools/mirelle/sequences/DocumentReading.h"
 #include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/sequences/OpenDocument.h"
@@ -31,7 +32,8 @@ int RunExport(const CommandLine& line, std::ostream& /*out*/,
   const DocumentReading reading = ReadDocumentFile(line.input);
   if (reading.result != 0) {
     err << "mirelle: " << ShownPath(line.input) << ": "
-        << RefusalText(reading.result, reading.failedSelector, reading.message)
+        << RefusalText(DiagnoseFile(line.input, false).stop, reading.result,
+                       reading.failedSelector, reading.message)
         << "\n";
     return ExitRefused;
   }

@@ -9,6 +9,7 @@
 #include "editor/ImageBytes.h"
 #include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/sequences/Diagnosis.h"
 #include "tools/mirelle/sequences/Refusal.h"
 #include "tools/mirelle/files/SpoolFile.h"
 #include "tools/mirelle/files/TextSafety.h"
@@ -64,10 +65,22 @@ int StreamDocument(ModuleSession& session, const std::string& path,
   if (image.result != 0) {
     // Messages below start on a line of their own.
     if (progress != nullptr) progress->Clear();
+    const Diagnosis diagnosis = DiagnoseFile(path, false);
     err << "mirelle: " << ShownPath(path) << ": "
-        << RefusalText(image.result, image.failedSelector, image.message)
+        << RefusalText(diagnosis.stop, image.result, image.failedSelector,
+                       image.message)
         << "\n";
     return ExitRefused;
+  }
+  // The layers the module handed over transparent because their blocks
+  // cannot be expanded: it says nothing of them (as it must not).
+  const Diagnosis diagnosis = DiagnoseFile(path);
+  for (size_t i = 0; i < diagnosis.layers.size(); ++i) {
+    const LayerDiagnosis& layer = diagnosis.layers[i];
+    if (layer.damage.empty()) continue;
+    if (progress != nullptr) progress->Clear();
+    err << "mirelle: warning: " << ShownPath(path) << ": "
+        << LayerDamageText(i, layer.name, layer.damage) << "\n";
   }
   if (!refusal.empty()) {
     if (progress != nullptr) progress->Clear();
