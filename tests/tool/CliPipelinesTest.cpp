@@ -103,15 +103,21 @@ TEST_F(CliPipelinesTest, ManyFilesAreReportedInTurnWithTheWorstStatus) {
     args.insert(args.end(), files.begin(), files.end());
     const ToolOutcome json = RunTool(args);
     EXPECT_EQ(json.status, ExitRefused);
-    // One report per file that could be read, in order; the missing one
-    // is a message.
+    // One report per name, in order; the missing one says why it cannot
+    // be read, and its message goes to standard error too.
     const std::vector<nlohmann::json> reports = JsonLines(json.out);
-    ASSERT_EQ(reports.size(), 3u) << json.out;
+    ASSERT_EQ(reports.size(), 4u) << json.out;
     EXPECT_EQ(reports[0]["file"], SamplePath);
     EXPECT_TRUE(reports[0]["opened"].get<bool>());
     EXPECT_EQ(reports[1]["file"], Path("cut.mirl"));
     EXPECT_EQ(reports[1]["resultName"], "ReadFailed");
-    EXPECT_TRUE(reports[2]["opened"].get<bool>());
+    EXPECT_EQ(reports[2]["file"], Path("missing.mirl"));
+    EXPECT_FALSE(reports[2]["opened"].get<bool>());
+    EXPECT_TRUE(reports[2]["fileBytes"].is_null());
+    EXPECT_NE(reports[2]["diagnosis"].get<std::string>().find(
+                  "No such file or directory"),
+              std::string::npos);
+    EXPECT_TRUE(reports[3]["opened"].get<bool>());
     EXPECT_NE(json.err.find("cannot read " + Path("missing.mirl") +
                             ": No such file or directory"),
               std::string::npos)

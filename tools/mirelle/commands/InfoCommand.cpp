@@ -5,7 +5,6 @@
 #include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/sequences/Diagnosis.h"
 #include "tools/mirelle/sequences/DocumentReading.h"
-#include "host/Protocol.h"
 #include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/files/InputFile.h"
 #include "tools/mirelle/reports/Report.h"
@@ -20,15 +19,7 @@ int InfoOfFile(const std::string& argument, const CommandLine& line,
   if (!ReadableName(argument, path, error)) {
     err << "mirelle: " << error << "\n";
     // A line for every name, so that the lines match the inputs.
-    if (line.json) {
-      FileReport report;
-      report.path = argument;
-      report.fileBytes = -1;
-      report.result = FileNotFound;
-      report.diagnosed = true;
-      report.diagnosis = error;
-      PrintReportJson(report, out);
-    }
+    if (line.json) PrintUnreadableJson(argument, error, false, out);
     return ExitRefused;
   }
   // The chunk headers for the listing; the module reads the whole file
@@ -39,13 +30,7 @@ int InfoOfFile(const std::string& argument, const CommandLine& line,
     err << "mirelle: cannot read " << ShownPath(path)
         << ": the file cannot be read\n";
     if (line.json) {
-      FileReport report;
-      report.path = path;
-      report.fileBytes = -1;
-      report.result = FileNotFound;
-      report.diagnosed = true;
-      report.diagnosis = "cannot read " + ShownPath(path) + ": the file cannot be read";
-      PrintReportJson(report, out);
+      PrintUnreadableJson(argument, "the file cannot be read", false, out);
     }
     return ExitRefused;
   }

@@ -93,6 +93,10 @@ void AddDiagnosis(FileReport& report, const Diagnosis& diagnosis);
 std::string BlendText(uint32_t key, const BlendKeys& keys);
 
 void PrintReport(const FileReport& report, std::ostream& out);
+// The JSON line of a name that cannot be read at all: not opened, no size,
+// `reason` as its diagnosis.
+void PrintUnreadableJson(const std::string& argument, const std::string& reason,
+                         bool fromOpenSequence, std::ostream& out);
 // The version of the JSON reports' layout (docs/JSON.md): raised when a key
 // changes its meaning or goes away.
 constexpr int ReportSchemaVersion = 1;
