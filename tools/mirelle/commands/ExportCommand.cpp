@@ -1,19 +1,19 @@
 #include <filesystem>
 #include <ostream>
 
-#include "tools/mirelle/sequences/CanvasLimits.h"
-#include "tools/mirelle/commands/Commands.h"
-#include "tools/mirelle/sequences/Diagnosis.h"
-#include "tools/mirelle/sequences/DocumentReading.h"
 #include "tools/mirelle/base/ExitCodes.h"
-#include "tools/mirelle/sequences/OpenDocument.h"
-#include "tools/mirelle/files/OutputFile.h"
-#include "tools/mirelle/images/Png.h"
 #include "tools/mirelle/base/Progress.h"
-#include "tools/mirelle/reports/Report.h"
+#include "tools/mirelle/commands/Commands.h"
+#include "tools/mirelle/files/OutputFile.h"
 #include "tools/mirelle/files/SafeNames.h"
 #include "tools/mirelle/files/SpoolFile.h"
 #include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/reports/Report.h"
+#include "tools/mirelle/sequences/CanvasLimits.h"
+#include "tools/mirelle/sequences/Diagnosis.h"
+#include "tools/mirelle/sequences/DocumentReading.h"
+#include "tools/mirelle/sequences/OpenDocument.h"
 
 namespace fs = std::filesystem;
 

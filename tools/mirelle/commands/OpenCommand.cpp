@@ -4,14 +4,14 @@
 #include <ostream>
 #include <utility>
 
-#include "tools/mirelle/sequences/ChunkList.h"
-#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/files/InputFile.h"
+#include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/reports/Report.h"
+#include "tools/mirelle/sequences/ChunkList.h"
 #include "tools/mirelle/sequences/Diagnosis.h"
 #include "tools/mirelle/sequences/OpenDocument.h"
-#include "tools/mirelle/reports/Report.h"
-#include "tools/mirelle/files/TextSafety.h"
 
 namespace mirelle::tool {
 namespace {

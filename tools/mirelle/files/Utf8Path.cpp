@@ -13,17 +13,16 @@ std::wstring WideFromUtf8(const std::string& text) {
                                          int(text.size()), nullptr, 0);
   std::wstring wide(size_t(length > 0 ? length : 0), L'\0');
   if (length > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()),
-                        wide.data(), length);
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(),
+                        length);
   }
   return wide;
 }
 
 std::string Utf8FromWide(const std::wstring& text) {
   if (text.empty()) return std::string();
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(),
-                                         int(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
+  const int length = WideCharToMultiByte(
+      CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
   std::string narrow(size_t(length > 0 ? length : 0), '\0');
   if (length > 0) {
     WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()),
@@ -41,8 +40,7 @@ std::string Utf8FromPath(const std::filesystem::path& path) {
 }
 
 std::FILE* OpenFileUtf8(const std::string& name, const char* mode) {
-  return _wfopen(WideFromUtf8(name).c_str(),
-                 WideFromUtf8(mode).c_str());
+  return _wfopen(WideFromUtf8(name).c_str(), WideFromUtf8(mode).c_str());
 }
 #else
 std::filesystem::path PathFromUtf8(const std::string& name) {

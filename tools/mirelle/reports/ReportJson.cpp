@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "tools/mirelle/files/InputFile.h"
-#include "tools/mirelle/reports/Report.h"
 #include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/reports/Report.h"
 
 namespace mirelle::tool {
 namespace {

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "host/Protocol.h"
-#include "tools/mirelle/reports/Report.h"
 #include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/reports/Report.h"
 
 namespace mirelle::tool {
 namespace {

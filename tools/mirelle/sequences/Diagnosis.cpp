@@ -13,8 +13,8 @@
 #include "document/FileFormat.h"
 #include "pixels/OutputGrowth.h"
 #include "tools/mirelle/files/TextSafety.h"
-#include "tools/mirelle/sequences/ChunkList.h"
 #include "tools/mirelle/files/Utf8Path.h"
+#include "tools/mirelle/sequences/ChunkList.h"
 
 namespace mirelle::tool {
 namespace {
@@ -208,8 +208,7 @@ std::string Walk::Stop() {
     if (tag == uint32_t(format::TagHeader)) {
       if (end - at < format::HeaderChunkBytes) {
         return "cut short: the KNVS chunk at byte " + Number(at) +
-               " takes 24 bytes, the file ends " + Bytes(end - at) +
-               " into it";
+               " takes 24 bytes, the file ends " + Bytes(end - at) + " into it";
       }
       at += format::HeaderChunkBytes;
       continue;
@@ -310,8 +309,7 @@ std::string Walk::Description(const char* text, size_t length) {
   }
   if (image->ValueStr() != "image") {
     return "the description's first element is " +
-           QuotedText("<" + image->ValueStr() + ">") +
-           ", not \"<image>\"";
+           QuotedText("<" + image->ValueStr() + ">") + ", not \"<image>\"";
   }
   DecimalAttribute(*image, "width", m_width);
   DecimalAttribute(*image, "height", m_height);
@@ -319,7 +317,8 @@ std::string Walk::Description(const char* text, size_t length) {
     std::string why;
     if (m_width <= 0) why = SideText(*image, "width", m_width);
     if (m_height <= 0) {
-      why += (why.empty() ? "" : " and ") + SideText(*image, "height", m_height);
+      why +=
+          (why.empty() ? "" : " and ") + SideText(*image, "height", m_height);
     }
     return "the description gives the canvas no size above 0: " + why;
   }
@@ -355,9 +354,8 @@ std::string Walk::BlockDamage(const DeclaredLayer& layer) {
     return "";
   }
   const int64_t rowBytes = int64_t(layer.width) * 4;
-  const int64_t needed = layer.height > INT64_MAX / rowBytes
-                             ? INT64_MAX
-                             : rowBytes * layer.height;
+  const int64_t needed =
+      layer.height > INT64_MAX / rowBytes ? INT64_MAX : rowBytes * layer.height;
   int64_t most = FirstCapacity(layer.block.length);
   for (int64_t next = NextCapacity(most, needed); next != most;
        next = NextCapacity(most, needed)) {
@@ -373,9 +371,8 @@ std::string Walk::BlockDamage(const DeclaredLayer& layer) {
   int code = Z_OK;
   while (code == Z_OK) {
     if (stream.avail_in == 0 && read < layer.block.length) {
-      const size_t want =
-          size_t(std::min<int64_t>(int64_t(input.size()),
-                                   layer.block.length - read));
+      const size_t want = size_t(
+          std::min<int64_t>(int64_t(input.size()), layer.block.length - read));
       const size_t got =
           m_source.Read(layer.block.offset + read, want, input.data());
       if (got == 0) break;
@@ -399,9 +396,9 @@ std::string Walk::BlockDamage(const DeclaredLayer& layer) {
     if (code == Z_BUF_ERROR) code = Z_OK;  // the window was full
   }
   const int64_t produced = int64_t(stream.total_out);
-  const std::string after =
-      " after " + Number(produced) + " of the " + Number(needed) +
-      " bytes its " + size + " pixels take";
+  const std::string after = " after " + Number(produced) + " of the " +
+                            Number(needed) + " bytes its " + size +
+                            " pixels take";
   if (code == Z_NEED_DICT) {
     return "its pixel block asks for a preset dictionary, which no Mirelle "
            "block has: it comes out transparent";

@@ -48,8 +48,9 @@ std::string RefusalText(int16_t result, int16_t selector,
 std::string RefusalText(const std::string& diagnosis, int16_t result,
                         int16_t selector, const std::string& message) {
   const std::string verdict = RefusalText(result, selector, message);
-  return diagnosis.empty() ? verdict
-                           : EscapedText(diagnosis) + "; the module: " + verdict;
+  return diagnosis.empty()
+             ? verdict
+             : EscapedText(diagnosis) + "; the module: " + verdict;
 }
 
 std::string LayerDamageText(size_t index, const std::string& name,
