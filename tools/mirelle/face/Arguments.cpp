@@ -257,8 +257,9 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
       "Save the built-in sample document to OUT through the save "
       "sequence, reopen it through the open sequence and print what "
       "the editor received, compared with what was saved");
-  demo->add_option("OUT", line.output, "The .mirl file to write (replaced)")
+  demo->add_option("OUT", line.output, "The .mirl file to write")
       ->required();
+  demo->add_flag("--force", line.force, "Replace an existing OUT");
   AddQuiet(demo, line);
 
   CLI::App* convert = app.add_subcommand(

@@ -18,6 +18,7 @@ struct Conversion {
   int64_t maxPixels = DefaultMaxPixels;
   bool quiet = false;         // no "wrote" line, no warnings
   bool showProgress = false;  // a progress line on standard error
+  std::ostream* standardOutput = nullptr;  // where an output of "-" goes
 };
 
 int ConvertMirlToOra(const Conversion& job, std::ostream& err);
