@@ -51,8 +51,8 @@ int RunConvert(const CommandLine& line, std::ostream& out, std::ostream& err) {
     from = Other(to).empty() ? ExtensionFromContent(input) : Other(to);
   }
   if (to.empty() && line.output == StandardOutputName) to = Other(from);
-  const bool known = (from == ".mirl" && to == ".ora") ||
-                     (from == ".ora" && to == ".mirl");
+  const bool known =
+      (from == ".mirl" && to == ".ora") || (from == ".ora" && to == ".mirl");
   if (!known) {
     err << "mirelle: convert: cannot convert " << ShownPath(line.input)
         << " to " << ShownOutput(line.output)

@@ -1,15 +1,15 @@
 #include <ostream>
 
 #include "editor/SampleDocument.h"
-#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/files/ExtensionWarning.h"
 #include "tools/mirelle/files/InputFile.h"
 #include "tools/mirelle/files/OutputFile.h"
+#include "tools/mirelle/files/TextSafety.h"
 #include "tools/mirelle/reports/Report.h"
 #include "tools/mirelle/sequences/RoundTrip.h"
 #include "tools/mirelle/sequences/SaveDocument.h"
-#include "tools/mirelle/files/TextSafety.h"
 
 namespace mirelle::tool {
 
@@ -29,9 +29,8 @@ int RunDemo(const CommandLine& line, std::ostream& out, std::ostream& err) {
       << "\n";
   ModuleSession session;
   editor::SaveOutcome outcome;
-  if (const int status =
-          SaveDocument(session, sample, line.output, line.force, outcome,
-                       err)) {
+  if (const int status = SaveDocument(session, sample, line.output, line.force,
+                                      outcome, err)) {
     return status;
   }
   std::vector<uint8_t> bytes;

@@ -2,16 +2,16 @@
 #include <ostream>
 
 #include "document/FileFormat.h"
-#include "tools/mirelle/sequences/CanvasLimits.h"
-#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/files/ExtensionWarning.h"
 #include "tools/mirelle/files/InputFile.h"
 #include "tools/mirelle/files/OutputFile.h"
-#include "tools/mirelle/sequences/PackDocument.h"
-#include "tools/mirelle/base/Progress.h"
-#include "tools/mirelle/sequences/SaveDocument.h"
 #include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/sequences/CanvasLimits.h"
+#include "tools/mirelle/sequences/PackDocument.h"
+#include "tools/mirelle/sequences/SaveDocument.h"
 
 namespace mirelle::tool {
 

@@ -2,8 +2,8 @@
 #include <new>
 #include <ostream>
 
-#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/files/InputFile.h"
 #include "tools/mirelle/files/OutputFile.h"
 
@@ -37,7 +37,8 @@ int Dispatch(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
 // "-" and inputs that are not regular files (pipes, /dev/stdin) are read
 // whole first, so that every subcommand can read them by name; info and
-// open do this file by file, convert once it knows the direction. ExitSuccess, or ExitRefused with the reason.
+// open do this file by file, convert once it knows the direction. ExitSuccess,
+// or ExitRefused with the reason.
 int ResolveInputs(CommandLine& line, std::ostream& err) {
   std::vector<std::string*> inputs;
   switch (line.subcommand) {

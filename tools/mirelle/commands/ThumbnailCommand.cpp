@@ -1,15 +1,15 @@
 #include <memory>
 #include <ostream>
 
-#include "tools/mirelle/commands/Commands.h"
-#include "tools/mirelle/images/Composite.h"
 #include "tools/mirelle/base/ExitCodes.h"
-#include "tools/mirelle/sequences/OpenDocument.h"
+#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/files/ExtensionWarning.h"
 #include "tools/mirelle/files/OutputFile.h"
+#include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/images/Composite.h"
 #include "tools/mirelle/images/Png.h"
 #include "tools/mirelle/images/ScaleToFit.h"
-#include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/sequences/OpenDocument.h"
 
 namespace mirelle::tool {
 
@@ -48,8 +48,8 @@ int RunThumbnail(const CommandLine& line, std::ostream& out,
     return status;
   }
   if (canvas == nullptr || image.width <= 0 || image.height <= 0) {
-    err << "mirelle: " << ShownPath(line.input) << ": the canvas is empty (" << image.width
-        << " x " << image.height << ")\n";
+    err << "mirelle: " << ShownPath(line.input) << ": the canvas is empty ("
+        << image.width << " x " << image.height << ")\n";
     return ExitRefused;
   }
   const RgbaImage preview = ScaleToFit(

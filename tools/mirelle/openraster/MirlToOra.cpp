@@ -2,19 +2,19 @@
 #include <memory>
 #include <ostream>
 
-#include "tools/mirelle/images/Composite.h"
 #include "tools/mirelle/base/ExitCodes.h"
-#include "tools/mirelle/sequences/OpenDocument.h"
+#include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/files/OutputFile.h"
+#include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/images/Composite.h"
+#include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/images/ScaleToFit.h"
 #include "tools/mirelle/openraster/OraBlendModes.h"
 #include "tools/mirelle/openraster/OraConvert.h"
 #include "tools/mirelle/openraster/OraStack.h"
-#include "tools/mirelle/files/OutputFile.h"
-#include "tools/mirelle/files/TextSafety.h"
-#include "tools/mirelle/images/Png.h"
-#include "tools/mirelle/base/Progress.h"
-#include "tools/mirelle/sequences/Refusal.h"
-#include "tools/mirelle/images/ScaleToFit.h"
 #include "tools/mirelle/openraster/ZipWriter.h"
+#include "tools/mirelle/sequences/OpenDocument.h"
+#include "tools/mirelle/sequences/Refusal.h"
 
 namespace mirelle::tool {
 namespace {
@@ -153,8 +153,8 @@ int ConvertMirlToOra(const Conversion& job, std::ostream& err) {
     return ExitCannotWrite;
   }
   if (image.width <= 0 || image.height <= 0) {
-    err << "mirelle: " << ShownPath(job.input) << ": the canvas is empty (" << image.width
-        << " x " << image.height << ")\n";
+    err << "mirelle: " << ShownPath(job.input) << ": the canvas is empty ("
+        << image.width << " x " << image.height << ")\n";
     return ExitRefused;
   }
 
@@ -182,8 +182,7 @@ int ConvertMirlToOra(const Conversion& job, std::ostream& err) {
     return ExitCannotWrite;
   }
   if (WriteFileAtomically(job.output, archive, job.replace, error,
-                          job.standardOutput) !=
-      WriteStatus::Written) {
+                          job.standardOutput) != WriteStatus::Written) {
     err << "mirelle: " << error << "\n";
     return ExitCannotWrite;
   }

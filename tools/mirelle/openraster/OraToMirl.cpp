@@ -3,15 +3,15 @@
 #include <ostream>
 
 #include "document/FileFormat.h"
-#include "tools/mirelle/sequences/CanvasLimits.h"
 #include "tools/mirelle/base/ExitCodes.h"
-#include "tools/mirelle/openraster/OraArchive.h"
-#include "tools/mirelle/openraster/OraBlendModes.h"
-#include "tools/mirelle/openraster/OraConvert.h"
+#include "tools/mirelle/base/Progress.h"
 #include "tools/mirelle/files/OutputFile.h"
 #include "tools/mirelle/files/TextSafety.h"
 #include "tools/mirelle/files/Utf8Path.h"
-#include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/openraster/OraArchive.h"
+#include "tools/mirelle/openraster/OraBlendModes.h"
+#include "tools/mirelle/openraster/OraConvert.h"
+#include "tools/mirelle/sequences/CanvasLimits.h"
 #include "tools/mirelle/sequences/SaveDocument.h"
 
 namespace mirelle::tool {
