@@ -215,6 +215,9 @@ struct DamageCase {
   const char* what;
   Bytes block;
   std::string damage;  // as Matches takes it
+  // The layer arrives wholly transparent: the subcommands that read pixels
+  // check such layers' blocks (info checks every block).
+  bool transparent = true;
 };
 
 std::vector<DamageCase> DamageCases() {
@@ -237,7 +240,8 @@ std::vector<DamageCase> DamageCases() {
        "take, which the reader refuses: it comes out transparent"},
       {"fewer pixels than the layer has", Zlib(SolidPixels(4, 1, 255, 0, 0, 0)),
        "its pixel block holds 16 bytes, its 4 x 2 pixels take 32: rows from "
-       "1 on come out transparent"},
+       "1 on come out transparent",
+       false},
   };
 }
 
@@ -272,8 +276,9 @@ TEST_F(CliDiagnosisTest, ALayerWhoseBlockCannotBeExpandedIsNamed) {
       SCOPED_TRACE(args[0]);
       const ToolOutcome run = RunTool(args);
       EXPECT_EQ(run.status, ExitSuccess) << run.err;
-      EXPECT_NE(run.err.find("mirelle: warning: " + path + ": " + line + "\n"),
-                std::string::npos)
+      EXPECT_EQ(run.err.find("mirelle: warning: " + path + ": " + line +
+                             "\n") != std::string::npos,
+                c.transparent)
           << run.err;
     }
   }

@@ -132,12 +132,17 @@ class Walk {
   Walk(ByteSource& source, Diagnosis& diagnosis)
       : m_source(source), m_diagnosis(diagnosis) {}
 
-  void Run(bool checkBlocks) {
+  void Run(bool checkBlocks, const std::vector<bool>* onlyLayers = nullptr) {
     m_diagnosis.stop = Stop();
-    for (const DeclaredLayer& layer : m_layers) {
+    for (size_t i = 0; i < m_layers.size(); ++i) {
+      const DeclaredLayer& layer = m_layers[i];
       LayerDiagnosis entry;
       entry.name = layer.name;
-      if (checkBlocks && layer.hasBlock) entry.damage = BlockDamage(layer);
+      const bool wanted =
+          onlyLayers == nullptr || (i < onlyLayers->size() && (*onlyLayers)[i]);
+      if (checkBlocks && wanted && layer.hasBlock) {
+        entry.damage = BlockDamage(layer);
+      }
       m_diagnosis.layers.push_back(std::move(entry));
     }
   }
@@ -436,11 +441,12 @@ Diagnosis DiagnoseBytes(const std::vector<uint8_t>& bytes, bool checkBlocks) {
   return diagnosis;
 }
 
-Diagnosis DiagnoseFile(const std::string& path, bool checkBlocks) {
+Diagnosis DiagnoseFile(const std::string& path, bool checkBlocks,
+                       const std::vector<bool>* onlyLayers) {
   Diagnosis diagnosis;
   FileSource source(path);
   if (!source.IsOpen()) return diagnosis;  // the caller says why
-  Walk(source, diagnosis).Run(checkBlocks);
+  Walk(source, diagnosis).Run(checkBlocks, onlyLayers);
   return diagnosis;
 }
 

@@ -28,8 +28,10 @@ struct Diagnosis {
   bool AnyDamage() const;
 };
 
-// `checkBlocks` false: the walk alone, no block is inflated.
-Diagnosis DiagnoseFile(const std::string& path, bool checkBlocks = true);
+// `checkBlocks` false: the walk alone, no block is inflated; with
+// `onlyLayers`, only the blocks of the layers it marks are.
+Diagnosis DiagnoseFile(const std::string& path, bool checkBlocks = true,
+                       const std::vector<bool>* onlyLayers = nullptr);
 Diagnosis DiagnoseBytes(const std::vector<uint8_t>& bytes,
                         bool checkBlocks = true);
 
