@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -32,12 +33,27 @@ bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes);
 }  // namespace
 
 #ifdef _WIN32
+namespace {
+// Names are UTF-8; the system takes them as UTF-16 (the narrow calls would
+// take the ANSI code page).
+std::wstring Wide(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(),
+                                         int(text.size()), nullptr, 0);
+  std::wstring wide(size_t(length > 0 ? length : 0), L'\0');
+  if (length > 0) {
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(),
+                        length);
+  }
+  return wide;
+}
+}  // namespace
+
 EditorHandle EditorFile::Invalid() { return INVALID_HANDLE_VALUE; }
 
 EditorFile EditorFile::OpenForReading(const std::string& path) {
   EditorFile file;
   file.handle_ =
-      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+      CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   return file;
 }
@@ -45,7 +61,7 @@ EditorFile EditorFile::OpenForReading(const std::string& path) {
 EditorFile EditorFile::CreateForWriting(const std::string& path) {
   EditorFile file;
   file.handle_ =
-      CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+      CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   return file;
 }
@@ -59,7 +75,7 @@ int64_t EditorFile::Position() const {
 void EditorFile::Close() {
   if (IsOpen()) CloseHandle(handle_);
   handle_ = Invalid();
-  if (!removeOnClose_.empty()) DeleteFileA(removeOnClose_.c_str());
+  if (!removeOnClose_.empty()) DeleteFileW(Wide(removeOnClose_).c_str());
   removeOnClose_.clear();
 }
 
@@ -73,8 +89,8 @@ std::string TemporaryPath(const std::string& suffix) {
 
 namespace {
 bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD put = 0;
   const bool written =
@@ -167,13 +183,14 @@ EditorFile& EditorFile::operator=(EditorFile&& other) noexcept {
 EditorFile::~EditorFile() { Close(); }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 bool WriteWholeFile(const std::string& path,
                     const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(std::filesystem::u8path(path),
+                    std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             std::streamsize(bytes.size()));
   return bool(out);

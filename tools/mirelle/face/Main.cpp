@@ -11,6 +11,7 @@
 #include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/base/Progress.h"
 #include "tools/mirelle/files/StandardOutput.h"
+#include "tools/mirelle/files/Utf8Path.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -20,10 +21,9 @@
 
 namespace {
 
-int Run(int argc, char** argv, std::ostream& out) {
+int Run(const std::vector<std::string>& args, std::ostream& out) {
   using namespace mirelle::tool;
   try {
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const ParsedArguments parsed = ParseArguments(args, out, std::cerr);
     if (!parsed.proceed) return parsed.exitCode;
     CommandLine line = parsed.commandLine;
@@ -40,15 +40,23 @@ int Run(int argc, char** argv, std::ostream& out) {
 
 }  // namespace
 
+#ifdef _WIN32
+// The arguments as UTF-16, whatever the ANSI code page, taken to UTF-8:
+// inside the tool every name is UTF-8.
+int wmain(int argc, wchar_t** argv) {
+  using namespace mirelle::tool;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(Utf8FromWide(argv[i]));
+  SetConsoleOutputCP(CP_UTF8);          // names are printed as UTF-8
+  _setmode(_fileno(stdin), _O_BINARY);  // "-" reads files byte for byte
+#else
 int main(int argc, char** argv) {
   using namespace mirelle::tool;
-#ifdef _WIN32
-  SetConsoleOutputCP(CP_UTF8);          // layer names are printed as UTF-8
-  _setmode(_fileno(stdin), _O_BINARY);  // "-" reads files byte for byte
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 #endif
   StandardOutputBuffer buffer;
   std::ostream out(&buffer);
-  int status = Run(argc, argv, out);
+  int status = Run(args, out);
   // A report that did not reach its reader is a failed output.
   out.flush();
   const std::string failure = buffer.Finish();
