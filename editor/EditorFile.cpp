@@ -9,6 +9,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "editor/Utf16Names.h"
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,36 +35,22 @@ bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes);
 }  // namespace
 
 #ifdef _WIN32
-namespace {
-// Names are UTF-8; the system takes them as UTF-16 (the narrow calls would
-// take the ANSI code page).
-std::wstring Wide(const std::string& text) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(),
-                                         int(text.size()), nullptr, 0);
-  std::wstring wide(size_t(length > 0 ? length : 0), L'\0');
-  if (length > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(),
-                        length);
-  }
-  return wide;
-}
-}  // namespace
 
 EditorHandle EditorFile::Invalid() { return INVALID_HANDLE_VALUE; }
 
 EditorFile EditorFile::OpenForReading(const std::string& path) {
   EditorFile file;
   file.handle_ =
-      CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileW(WideName(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   return file;
 }
 
 EditorFile EditorFile::CreateForWriting(const std::string& path) {
   EditorFile file;
   file.handle_ =
-      CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileW(WideName(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   return file;
 }
 
@@ -75,7 +63,7 @@ int64_t EditorFile::Position() const {
 void EditorFile::Close() {
   if (IsOpen()) CloseHandle(handle_);
   handle_ = Invalid();
-  if (!removeOnClose_.empty()) DeleteFileW(Wide(removeOnClose_).c_str());
+  if (!removeOnClose_.empty()) DeleteFileW(WideName(removeOnClose_).c_str());
   removeOnClose_.clear();
 }
 
@@ -89,7 +77,7 @@ std::string TemporaryPath(const std::string& suffix) {
 
 namespace {
 bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr,
+  HANDLE file = CreateFileW(WideName(path).c_str(), GENERIC_WRITE, 0, nullptr,
                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD put = 0;

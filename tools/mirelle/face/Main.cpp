@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/mirelle/face/Arguments.h"
-#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/commands/Commands.h"
+#include "tools/mirelle/face/Arguments.h"
 #include "tools/mirelle/files/StandardOutput.h"
 #include "tools/mirelle/files/Utf8Path.h"
+#include "tools/mirelle/sequences/ModuleSession.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -25,6 +26,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out) {
   using namespace mirelle::tool;
   try {
     const ParsedArguments parsed = ParseArguments(args, out, std::cerr);
+    // The version was printed, saying that the module is missing; without
+    // it nothing the tool is for can work.
+    if (!parsed.proceed && parsed.exitCode == 0 &&
+        std::find(args.begin(), args.end(), "--version") != args.end() &&
+        ModuleSession::ModuleMissing()) {
+      std::cerr << "mirelle: " << ModuleSession::LoadFailure() << "\n";
+      return ExitRefused;
+    }
     if (!parsed.proceed) return parsed.exitCode;
     CommandLine line = parsed.commandLine;
     line.errorIsTerminal = StandardErrorIsTerminal();

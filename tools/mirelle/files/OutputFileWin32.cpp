@@ -44,22 +44,20 @@ bool MarkForDeletion(HANDLE file, bool deleted) {
 
 // The file a link (a reparse point) leads to, "" when none can be had.
 std::wstring LinkedFile(const std::wstring& link, DWORD& failure) {
-  HANDLE file = CreateFileW(link.c_str(), 0,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  HANDLE file = CreateFileW(
+      link.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     failure = GetLastError();
     return L"";
   }
   std::wstring name(MAX_PATH, L'\0');
-  DWORD length = GetFinalPathNameByHandleW(file, name.data(),
-                                           DWORD(name.size()), 0);
+  DWORD length =
+      GetFinalPathNameByHandleW(file, name.data(), DWORD(name.size()), 0);
   if (length >= name.size()) {
     name.resize(length + 1);
-    length = GetFinalPathNameByHandleW(file, name.data(), DWORD(name.size()),
-                                       0);
+    length =
+        GetFinalPathNameByHandleW(file, name.data(), DWORD(name.size()), 0);
   }
   failure = length == 0 ? GetLastError() : 0;
   CloseHandle(file);
@@ -80,10 +78,10 @@ bool ResolveTarget(const std::string& path, std::string& target,
   DWORD failure = 0;
   const std::wstring linked = LinkedFile(WideFromUtf8(path), failure);
   if (linked.empty()) {
-    error = CannotWrite(path, failure == ERROR_FILE_NOT_FOUND ||
-                                      failure == ERROR_PATH_NOT_FOUND
-                                  ? "it is a link to a missing file"
-                                  : WindowsReason(failure));
+    error = CannotWrite(
+        path, failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND
+                  ? "it is a link to a missing file"
+                  : WindowsReason(failure));
     return false;
   }
   target = Utf8FromWide(linked);

@@ -34,9 +34,9 @@ SpoolFile::SpoolFile() {
        ++attempt) {
     m_name = Utf8FromWide(folder) + ".mirelle-" + std::to_string(device()) +
              "-" + std::to_string(GetCurrentProcessId()) + ".tmp";
-    m_handle =
-        CreateFileW(WideFromUtf8(m_name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    m_handle = CreateFileW(WideFromUtf8(m_name).c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY, nullptr);
     error = m_handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   }
   if (m_handle == INVALID_HANDLE_VALUE) {
