@@ -151,6 +151,46 @@ TEST_F(CliWindowsProgramTest, WithoutTheModuleTheProgramSaysSo) {
   EXPECT_FALSE(fs::exists(alone.parent_path() / "d.mirl"));
 }
 
+TEST_F(CliWindowsProgramTest, ArgumentsInEveryScriptReachTheFiles) {
+  // Typed names: UTF-16 on the command line, whatever the ANSI code page.
+  const fs::path sample =
+      fs::u8path(MIRELLE_SOURCE_DIR "/examples/sample.mirl");
+  const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC.mirl";  // 日本
+  const std::string umlaut =
+      "\xC3\x9C"
+      "ber.mirl";  // Über
+  for (const std::string& name : {japanese, umlaut}) {
+    SCOPED_TRACE(name);
+    fs::copy_file(sample, folder_ / fs::u8path(name));
+    const ProgramRun info = RunProgram(
+        BinFile("mirelle.exe"), L"info \"" + WideName(name) + L"\"", folder_);
+    EXPECT_EQ(info.status, DWORD(ExitSuccess)) << info.output;
+    // Standard output is a pipe: UTF-8.
+    EXPECT_EQ(info.output.rfind(name + " (2748 bytes)", 0), 0u) << info.output;
+  }
+  const std::string folder = "Ordner \xC3\xA9";
+  fs::create_directories(folder_ / fs::u8path(folder));
+  for (const std::string& target :
+       {folder + "/a.png", std::string("Bild \xC3\xA9.png")}) {
+    SCOPED_TRACE(target);
+    const ProgramRun flat = RunProgram(
+        BinFile("mirelle.exe"),
+        L"flatten \"" + sample.wstring() + L"\" \"" + WideName(target) + L"\"",
+        folder_);
+    EXPECT_EQ(flat.status, DWORD(ExitSuccess)) << flat.output;
+    EXPECT_TRUE(fs::exists(folder_ / fs::u8path(target)));
+    EXPECT_NE(flat.output.find("wrote " + target), std::string::npos)
+        << flat.output;
+  }
+  const ProgramRun exported =
+      RunProgram(BinFile("mirelle.exe"),
+                 L"export \"" + sample.wstring() + L"\" \"" + WideName(folder) +
+                     L"\" --force",
+                 folder_);
+  EXPECT_EQ(exported.status, DWORD(ExitSuccess)) << exported.output;
+  EXPECT_EQ(Names(folder_ / fs::u8path(folder)).size(), 4u);
+}
+
 TEST_F(CliWindowsProgramTest, TheFileBeingWrittenGoesWithItsHandle) {
   const std::string target = Path("out \xC3\xA9.bin");
   OutputFile file;

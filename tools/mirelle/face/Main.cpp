@@ -56,7 +56,10 @@ int wmain(int argc, wchar_t** argv) {
   using namespace mirelle::tool;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(Utf8FromWide(argv[i]));
-  SetConsoleOutputCP(CP_UTF8);          // names are printed as UTF-8
+  // Names are printed as UTF-8; the console's own code page comes back at
+  // the end, for the programs that share the console.
+  const UINT consolePage = GetConsoleOutputCP();
+  SetConsoleOutputCP(CP_UTF8);
   _setmode(_fileno(stdin), _O_BINARY);  // "-" reads files byte for byte
 #else
 int main(int argc, char** argv) {
@@ -74,5 +77,9 @@ int main(int argc, char** argv) {
     std::cerr << "mirelle: cannot write standard output: " << failure << "\n";
     status = std::max(status, int(ExitCannotWrite));
   }
+#ifdef _WIN32
+  std::cerr.flush();
+  if (consolePage != 0) SetConsoleOutputCP(consolePage);
+#endif
   return status;
 }

@@ -32,7 +32,8 @@ int ConvertOraToMirl(const Conversion& job, std::ostream& err) {
   OraStack stack;
   std::string error;
   if (!ReadOraArchive(job.input, zip, stack, error)) {
-    err << "mirelle: " << ShownPath(job.input) << ": " << error << "\n";
+    err << "mirelle: " << ShownPath(job.input) << ": " << EscapedText(error)
+        << "\n";
     return ExitRefused;
   }
   if (const std::string refusal =
@@ -93,7 +94,8 @@ int ConvertOraToMirl(const Conversion& job, std::ostream& err) {
                                   outcome, err, options, job.standardOutput);
   progress.Clear();
   if (outcome.preparationFailed) {
-    err << "mirelle: " << ShownPath(job.input) << ": " << layerError << "\n";
+    err << "mirelle: " << ShownPath(job.input) << ": "
+        << EscapedText(layerError) << "\n";
     return ExitRefused;
   }
   if (status != ExitSuccess) return status;
