@@ -163,7 +163,9 @@ void EncodeLayersWithLibpng(benchmark::State& state, tool::PixelOrder order) {
 }
 
 void Info(benchmark::State& state) {
-  const tool::CommandLine line = Line(tool::Subcommand::Info, "");
+  // info reads every name of `files`.
+  tool::CommandLine line = Line(tool::Subcommand::Info, "");
+  line.files = {PaintingPath()};
   Paired(
       state, [&](benchmark::State& s) { RunTool(s, line); }, ReadWithRead);
 }

@@ -69,9 +69,10 @@ void EditorFile::Close() {
 
 std::string TemporaryPath(const std::string& suffix) {
   static std::atomic<int> counter{0};
-  char dir[MAX_PATH];
-  GetTempPathA(MAX_PATH, dir);
-  return std::string(dir) + "mirelle_" + std::to_string(GetCurrentProcessId()) +
+  // The temporary folder is often in a user's folder of any name.
+  wchar_t dir[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, dir);
+  return NarrowName(dir) + "mirelle_" + std::to_string(GetCurrentProcessId()) +
          "_" + std::to_string(counter++) + "_" + RandomPart() + suffix;
 }
 
