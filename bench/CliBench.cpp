@@ -29,6 +29,7 @@
 #include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/face/Arguments.h"
 #include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/sequences/Diagnosis.h"
 
 #ifdef MIRELLE_HAVE_SPNG
 #include <spng.h>
@@ -162,12 +163,44 @@ void EncodeLayersWithLibpng(benchmark::State& state, tool::PixelOrder order) {
 }
 
 void Info(benchmark::State& state) {
-  const tool::CommandLine line = Line(tool::Subcommand::Info, "");
+  // info reads every name of `files`.
+  tool::CommandLine line = Line(tool::Subcommand::Info, "");
+  line.files = {PaintingPath()};
   Paired(
       state, [&](benchmark::State& s) { RunTool(s, line); }, ReadWithRead);
 }
 BENCHMARK(Info)
     ->Name("Cli/InfoVsRead")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// The diagnosis's check of every block (one streaming inflate each, into a
+// small window) against expanding each block whole with uncompress(), which
+// is what the module's open does once per layer: the price of naming the
+// layers whose blocks are damaged, paid by info and by every subcommand
+// that reads pixels.
+void Diagnosis(benchmark::State& state) {
+  Paired(
+      state,
+      [](benchmark::State& s) {
+        const tool::Diagnosis diagnosis = tool::DiagnoseFile(PaintingPath());
+        if (!diagnosis.stop.empty() || diagnosis.AnyDamage())
+          s.SkipWithError("the painting was diagnosed as damaged");
+      },
+      [](benchmark::State& s) {
+        std::vector<uint8_t> pixels(static_cast<size_t>(LayerBytes));
+        for (const std::vector<uint8_t>& block : PaintingBlocks()) {
+          uLongf size = uLongf(pixels.size());
+          if (uncompress(pixels.data(), &size, block.data(),
+                         uLong(block.size())) != Z_OK) {
+            s.SkipWithError("a block does not expand");
+          }
+          benchmark::DoNotOptimize(pixels.data());
+        }
+      });
+}
+BENCHMARK(Diagnosis)
+    ->Name("Cli/DiagnosisVsUncompress")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

@@ -2,12 +2,15 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "editor/Utf16Names.h"
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,21 +35,22 @@ bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes);
 }  // namespace
 
 #ifdef _WIN32
+
 EditorHandle EditorFile::Invalid() { return INVALID_HANDLE_VALUE; }
 
 EditorFile EditorFile::OpenForReading(const std::string& path) {
   EditorFile file;
   file.handle_ =
-      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileW(WideName(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   return file;
 }
 
 EditorFile EditorFile::CreateForWriting(const std::string& path) {
   EditorFile file;
   file.handle_ =
-      CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileW(WideName(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   return file;
 }
 
@@ -59,22 +63,23 @@ int64_t EditorFile::Position() const {
 void EditorFile::Close() {
   if (IsOpen()) CloseHandle(handle_);
   handle_ = Invalid();
-  if (!removeOnClose_.empty()) DeleteFileA(removeOnClose_.c_str());
+  if (!removeOnClose_.empty()) DeleteFileW(WideName(removeOnClose_).c_str());
   removeOnClose_.clear();
 }
 
 std::string TemporaryPath(const std::string& suffix) {
   static std::atomic<int> counter{0};
-  char dir[MAX_PATH];
-  GetTempPathA(MAX_PATH, dir);
-  return std::string(dir) + "mirelle_" + std::to_string(GetCurrentProcessId()) +
+  // The temporary folder is often in a user's folder of any name.
+  wchar_t dir[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, dir);
+  return NarrowName(dir) + "mirelle_" + std::to_string(GetCurrentProcessId()) +
          "_" + std::to_string(counter++) + "_" + RandomPart() + suffix;
 }
 
 namespace {
 bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(WideName(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD put = 0;
   const bool written =
@@ -167,13 +172,14 @@ EditorFile& EditorFile::operator=(EditorFile&& other) noexcept {
 EditorFile::~EditorFile() { Close(); }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 bool WriteWholeFile(const std::string& path,
                     const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(std::filesystem::u8path(path),
+                    std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             std::streamsize(bytes.size()));
   return bool(out);

@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "editor/Utf16Names.h"
 #else
 #include "entry/PluginMain.h"
 #endif
@@ -12,15 +14,13 @@ namespace mirelle::editor {
 PluginEntry LoadModule(const std::string& path) {
   std::string where = path;
   if (where.empty()) {
-    char self[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
-    where.assign(self, n);
+    where = ProgramFileName();
     const size_t slash = where.find_last_of("\\/");
     where = (slash == std::string::npos ? std::string()
                                         : where.substr(0, slash + 1)) +
             "MirelleFormat.dll";
   }
-  HMODULE module = LoadLibraryA(where.c_str());
+  HMODULE module = LoadLibraryW(WideName(where).c_str());
   if (module == nullptr) return nullptr;
   return reinterpret_cast<PluginEntry>(
       reinterpret_cast<void*>(GetProcAddress(module, "PluginMain")));

@@ -4,7 +4,8 @@
 // and descriptions of the parser's edge cases), fuzz/corpus/fuzz_save
 // (recipes of the documents the save tests use), fuzz/corpus/fuzz_expansion
 // (blocks at the edges of the growth rule), and fuzz/corpus/fuzz_ora and
-// fuzz_orastack (OpenRaster archives and their stack.xml texts).
+// fuzz_orastack (OpenRaster archives and their stack.xml texts), and
+// fuzz/corpus/fuzz_diagnosis (the files of fuzz_open).
 // Run by `scripts/fuzz.sh --make-corpus`; the output is committed.
 #include <sys/stat.h>
 
@@ -471,6 +472,7 @@ int main(int argc, char** argv) {
   int texts = 0;
   for (const auto& [name, bytes] : files) {
     Write(openDir, name, bytes);
+    Write(root + "/fuzz_diagnosis", name, bytes);  // the same files
     int inFile = 0;  // names stay put when files are added
     for (const Bytes& text : InfoTexts(bytes)) {
       Write(descriptionDir, name + "-" + std::to_string(inFile++), text);

@@ -89,8 +89,10 @@ class TestFolder {
   TestFolder& operator=(const TestFolder&) = delete;
 
   const std::filesystem::path& Root() const { return root_; }
+  // Names are UTF-8 on every system (on Windows a narrow path would be
+  // taken in the ANSI code page).
   std::string Path(const std::string& name) const {
-    return (root_ / name).string();
+    return (root_ / std::filesystem::u8path(name)).u8string();
   }
 
  private:

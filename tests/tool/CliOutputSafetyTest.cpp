@@ -13,6 +13,7 @@
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolRun.h"
 #include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/files/Utf8Path.h"
 #include "tools/mirelle/images/Png.h"
 
 #ifndef _WIN32
@@ -30,6 +31,7 @@ using mirelle::testing::ReadText;
 using mirelle::testing::RunTool;
 using mirelle::testing::ToolOutcome;
 using mirelle::testing::WriteBytes;
+using mirelle::testing::WriteText;
 
 namespace {
 
@@ -244,6 +246,52 @@ TEST_F(CliOutputSafetyTest, NamesThatWouldActOnATerminalAreShownEscaped) {
                               0),
             0u)
       << missing.err;
+}
+
+TEST_F(CliOutputSafetyTest, ExistingTargetsAreNamedEscaped) {
+  // U+202E would reverse what follows it on a terminal; Windows allows it
+  // in names.
+  const std::string name = Path("kept\xE2\x80\xAE.out");
+  WriteText(PathFromUtf8(name), "keep");
+  const std::string sample = MIRELLE_SOURCE_DIR "/examples/sample.mirl";
+  ASSERT_EQ(RunTool({"flatten", sample, Path("flat.png")}).status, ExitSuccess);
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"flatten", sample, name},
+                                             {"thumbnail", sample, name},
+                                             {"pack", name, Path("flat.png")},
+                                             {"demo", name}}) {
+    SCOPED_TRACE(args[0]);
+    const ToolOutcome run = RunTool(args);
+    EXPECT_EQ(run.status, ExitCannotWrite);
+    EXPECT_NE(run.err.find(Path("kept\\u202e.out") + " exists"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("\xE2\x80\xAE"), std::string::npos);
+  }
+  EXPECT_EQ(ReadText(PathFromUtf8(name)), "keep");
+}
+
+TEST_F(CliOutputSafetyTest, AnExtensionThatIsNotWhatIsWrittenIsWarnedOf) {
+  const std::string sample = MIRELLE_SOURCE_DIR "/examples/sample.mirl";
+  const ToolOutcome jpeg = RunTool({"flatten", sample, Path("out.jpg")});
+  EXPECT_EQ(jpeg.status, ExitSuccess);
+  EXPECT_NE(jpeg.err.find("mirelle: warning: " + Path("out.jpg") +
+                          ": the name ends in \".jpg\", but a PNG image is "
+                          "written"),
+            std::string::npos)
+      << jpeg.err;
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{
+           {"flatten", sample, Path("out.PNG")},
+           {"flatten", sample, Path("noextension")},
+           {"flatten", sample, "-"},
+           {"flatten", sample, Path("quiet.jpg"), "--quiet"}}) {
+    EXPECT_EQ(RunTool(args).err.find("warning"), std::string::npos) << args[2];
+  }
+  EXPECT_NE(RunTool({"thumbnail", sample, Path("t.gif")}).err.find("warning"),
+            std::string::npos);
+  EXPECT_NE(RunTool({"demo", Path("d.ora")}).err.find("warning"),
+            std::string::npos);
 }
 
 TEST_F(CliOutputSafetyTest, UnreadableInputsSayWhy) {

@@ -77,6 +77,18 @@ TEST_F(CliPipelinesTest, StandardInputServesEveryCommand) {
       JsonLines(
           RunTool({"info", "--json", Path("packed.mirl")}).out)[0]["width"],
       64);
+  const ToolOutcome thumbnail =
+      RunTool({"thumbnail", "-", Path("thumb.png")}, sample_);
+  EXPECT_EQ(thumbnail.status, ExitSuccess) << thumbnail.err;
+  EXPECT_EQ(ReadText(Path("thumb.png")),
+            RunTool({"thumbnail", SamplePath, "-"}).out);
+  // convert takes the direction from the other side, or from the bytes.
+  const ToolOutcome toOra = RunTool({"convert", "-", Path("a.ora")}, sample_);
+  EXPECT_EQ(toOra.status, ExitSuccess) << toOra.err;
+  const ToolOutcome toMirl =
+      RunTool({"convert", "-", "-"}, ReadText(Path("a.ora")));
+  EXPECT_EQ(toMirl.status, ExitSuccess) << toMirl.err;
+  EXPECT_EQ(toMirl.out.substr(0, 4), "KNVS");
   // A damaged stream is the file's fault, as a damaged file is.
   EXPECT_EQ(RunTool({"info", "-"}, sample_.substr(0, 600)).status, ExitRefused);
   EXPECT_EQ(RunTool({"info", "-"}, "").status, ExitRefused);
@@ -86,11 +98,24 @@ TEST_F(CliPipelinesTest, StandardInputServesEveryCommand) {
 TEST_F(CliPipelinesTest, PipesAreReadToTheirEnd) {
   const std::string pipe = Path("pipe");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << sample_; });
-  const ToolOutcome info = RunTool({"info", pipe});
-  writer.join();
-  EXPECT_EQ(info.status, ExitSuccess) << info.err;
-  EXPECT_EQ(info.out.rfind(pipe + " (2748 bytes)\n", 0), 0u) << info.out;
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{
+           {"info", pipe},
+           {"open", pipe},
+           {"flatten", pipe, Path("flat.png"), "--force"},
+           {"thumbnail", pipe, Path("thumb.png"), "--force"},
+           {"export", pipe, Path("layers"), "--force"},
+           {"convert", pipe, Path("a.ora"), "--force"}}) {
+    SCOPED_TRACE(args[0]);
+    std::thread writer(
+        [&] { std::ofstream(pipe, std::ios::binary) << sample_; });
+    const ToolOutcome run = RunTool(args);
+    writer.join();
+    EXPECT_EQ(run.status, ExitSuccess) << run.err;
+    if (args[0] == "info") {
+      EXPECT_EQ(run.out.rfind(pipe + " (2748 bytes)\n", 0), 0u) << run.out;
+    }
+  }
 }
 #endif
 
@@ -103,15 +128,21 @@ TEST_F(CliPipelinesTest, ManyFilesAreReportedInTurnWithTheWorstStatus) {
     args.insert(args.end(), files.begin(), files.end());
     const ToolOutcome json = RunTool(args);
     EXPECT_EQ(json.status, ExitRefused);
-    // One report per file that could be read, in order; the missing one
-    // is a message.
+    // One report per name, in order; the missing one says why it cannot
+    // be read, and its message goes to standard error too.
     const std::vector<nlohmann::json> reports = JsonLines(json.out);
-    ASSERT_EQ(reports.size(), 3u) << json.out;
+    ASSERT_EQ(reports.size(), 4u) << json.out;
     EXPECT_EQ(reports[0]["file"], SamplePath);
     EXPECT_TRUE(reports[0]["opened"].get<bool>());
     EXPECT_EQ(reports[1]["file"], Path("cut.mirl"));
     EXPECT_EQ(reports[1]["resultName"], "ReadFailed");
-    EXPECT_TRUE(reports[2]["opened"].get<bool>());
+    EXPECT_EQ(reports[2]["file"], Path("missing.mirl"));
+    EXPECT_FALSE(reports[2]["opened"].get<bool>());
+    EXPECT_TRUE(reports[2]["fileBytes"].is_null());
+    EXPECT_NE(reports[2]["diagnosis"].get<std::string>().find(
+                  "No such file or directory"),
+              std::string::npos);
+    EXPECT_TRUE(reports[3]["opened"].get<bool>());
     EXPECT_NE(json.err.find("cannot read " + Path("missing.mirl") +
                             ": No such file or directory"),
               std::string::npos)
@@ -142,8 +173,17 @@ TEST_F(CliPipelinesTest, StandardOutputGetsOnlyCompleteOutputs) {
   // A failure sends nothing; a terminal gets no image unless --force.
   EXPECT_EQ(RunTool({"flatten", Path("cut.mirl"), "-"}).out, "");
   EXPECT_EQ(RunTool({"pack", "-", Path("cut.mirl")}).out, "");
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"flatten", SamplePath, "-"}, {"pack", "-", Path("flat.png")}}) {
+  const ToolOutcome thumbnail = RunTool({"thumbnail", SamplePath, "-"});
+  EXPECT_EQ(thumbnail.status, ExitSuccess);
+  EXPECT_EQ(thumbnail.out.substr(1, 3), "PNG");
+  EXPECT_FALSE(fs::exists(fs::path("-")));
+  EXPECT_EQ(RunTool({"convert", SamplePath, "-"}).out.substr(0, 2), "PK");
+  EXPECT_EQ(RunTool({"thumbnail", Path("cut.mirl"), "-"}).out, "");
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"flatten", SamplePath, "-"},
+                                             {"pack", "-", Path("flat.png")},
+                                             {"thumbnail", SamplePath, "-"},
+                                             {"convert", SamplePath, "-"}}) {
     const ToolOutcome refused = RunTool(args, "", true);
     EXPECT_EQ(refused.status, ExitCannotWrite);
     EXPECT_EQ(refused.out, "");

@@ -517,6 +517,16 @@ TEST_F(CliToolTest, DemoSavesTheSampleAndReopensItUnchanged) {
   EXPECT_NE(demo.out.find("1600 x 666"), std::string::npos) << demo.out;
   const json info = InfoJson(Path("demo.mirl"), ExitSuccess);
   EXPECT_EQ(info["layers"].size(), 4u);
+  // An existing file is kept unless --force, as by every output.
+  std::ofstream(Path("kept.mirl")) << "keep";
+  const ToolOutcome kept = RunTool({"demo", Path("kept.mirl")});
+  EXPECT_EQ(kept.status, ExitCannotWrite);
+  EXPECT_NE(kept.err.find("exists (use --force to replace it)"),
+            std::string::npos);
+  EXPECT_EQ(mirelle::testing::ReadText(Path("kept.mirl")), "keep");
+  EXPECT_EQ(RunTool({"demo", Path("kept.mirl"), "--force"}).status,
+            ExitSuccess);
+  InfoJson(Path("kept.mirl"), ExitSuccess);
 }
 
 }  // namespace

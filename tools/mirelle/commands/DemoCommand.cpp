@@ -1,17 +1,27 @@
 #include <ostream>
 
 #include "editor/SampleDocument.h"
-#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/commands/Commands.h"
+#include "tools/mirelle/files/ExtensionWarning.h"
 #include "tools/mirelle/files/InputFile.h"
+#include "tools/mirelle/files/OutputFile.h"
+#include "tools/mirelle/files/TextSafety.h"
 #include "tools/mirelle/reports/Report.h"
 #include "tools/mirelle/sequences/RoundTrip.h"
 #include "tools/mirelle/sequences/SaveDocument.h"
-#include "tools/mirelle/files/TextSafety.h"
 
 namespace mirelle::tool {
 
 int RunDemo(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  // An existing file is kept unless --force, as for every output.
+  std::string problem;
+  if (CheckOutputTarget(line.output, line.force, problem) !=
+      WriteStatus::Written) {
+    err << "mirelle: " << problem << "\n";
+    return ExitCannotWrite;
+  }
+  WarnOfExtension(line.output, ".mirl", "a Mirelle file", line.quiet, err);
   const editor::SaveImage sample = editor::SampleDocument();
   out << "saving the built-in sample document (" << sample.width << " x "
       << sample.height << ", " << sample.layers.size()
@@ -19,8 +29,8 @@ int RunDemo(const CommandLine& line, std::ostream& out, std::ostream& err) {
       << "\n";
   ModuleSession session;
   editor::SaveOutcome outcome;
-  if (const int status =
-          SaveDocument(session, sample, line.output, true, outcome, err)) {
+  if (const int status = SaveDocument(session, sample, line.output, line.force,
+                                      outcome, err)) {
     return status;
   }
   std::vector<uint8_t> bytes;

@@ -1,18 +1,20 @@
 #include <filesystem>
 #include <ostream>
 
-#include "tools/mirelle/sequences/CanvasLimits.h"
-#include "tools/mirelle/commands/Commands.h"
-#include "tools/mirelle/sequences/DocumentReading.h"
 #include "tools/mirelle/base/ExitCodes.h"
-#include "tools/mirelle/sequences/OpenDocument.h"
-#include "tools/mirelle/files/OutputFile.h"
-#include "tools/mirelle/images/Png.h"
 #include "tools/mirelle/base/Progress.h"
-#include "tools/mirelle/reports/Report.h"
+#include "tools/mirelle/commands/Commands.h"
+#include "tools/mirelle/files/OutputFile.h"
 #include "tools/mirelle/files/SafeNames.h"
 #include "tools/mirelle/files/SpoolFile.h"
 #include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/files/Utf8Path.h"
+#include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/reports/Report.h"
+#include "tools/mirelle/sequences/CanvasLimits.h"
+#include "tools/mirelle/sequences/Diagnosis.h"
+#include "tools/mirelle/sequences/DocumentReading.h"
+#include "tools/mirelle/sequences/OpenDocument.h"
 
 namespace fs = std::filesystem;
 
@@ -31,7 +33,8 @@ int RunExport(const CommandLine& line, std::ostream& /*out*/,
   const DocumentReading reading = ReadDocumentFile(line.input);
   if (reading.result != 0) {
     err << "mirelle: " << ShownPath(line.input) << ": "
-        << RefusalText(reading.result, reading.failedSelector, reading.message)
+        << RefusalText(DiagnoseFile(line.input, false).stop, reading.result,
+                       reading.failedSelector, reading.message)
         << "\n";
     return ExitRefused;
   }
@@ -52,8 +55,8 @@ int RunExport(const CommandLine& line, std::ostream& /*out*/,
   }
 
   std::error_code failure;
-  fs::create_directories(line.output, failure);
-  if (failure || !fs::is_directory(line.output, failure)) {
+  fs::create_directories(PathFromUtf8(line.output), failure);
+  if (failure || !fs::is_directory(PathFromUtf8(line.output), failure)) {
     err << "mirelle: cannot make the folder " << ShownPath(line.output) << ": "
         << (failure ? failure.message() : std::string("it is not a folder"))
         << "\n";
@@ -63,9 +66,9 @@ int RunExport(const CommandLine& line, std::ostream& /*out*/,
   std::vector<std::string> targets(count);
   for (size_t i = 0; i < count; ++i) {
     if (line.layer >= 0 && size_t(line.layer) != i) continue;
-    targets[i] = (fs::path(line.output) /
-                  LayerFileName(i, count, reading.layers[i].name))
-                     .string();
+    targets[i] = Utf8FromPath(
+        PathFromUtf8(line.output) /
+        PathFromUtf8(LayerFileName(i, count, reading.layers[i].name)));
     std::string problem;
     if (CheckOutputTarget(targets[i], line.force, problem) !=
         WriteStatus::Written) {

@@ -1,15 +1,16 @@
 #include <memory>
 #include <ostream>
 
-#include "tools/mirelle/commands/Commands.h"
-#include "tools/mirelle/images/Composite.h"
 #include "tools/mirelle/base/ExitCodes.h"
-#include "tools/mirelle/sequences/OpenDocument.h"
-#include "tools/mirelle/files/OutputFile.h"
-#include "tools/mirelle/images/Png.h"
 #include "tools/mirelle/base/Progress.h"
-#include "tools/mirelle/reports/Report.h"
+#include "tools/mirelle/commands/Commands.h"
+#include "tools/mirelle/files/ExtensionWarning.h"
+#include "tools/mirelle/files/OutputFile.h"
 #include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/images/Composite.h"
+#include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/reports/Report.h"
+#include "tools/mirelle/sequences/OpenDocument.h"
 
 namespace mirelle::tool {
 
@@ -20,6 +21,7 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
     err << "mirelle: " << problem << "\n";
     return ExitCannotWrite;
   }
+  WarnOfExtension(line.output, ".png", "a PNG image", line.quiet, err);
   ModuleSession session;
   editor::OpenedImage image;
   Progress progress(err, ProgressWantedBy(line));

@@ -2,12 +2,13 @@
 #include <ostream>
 #include <utility>
 
-#include "tools/mirelle/commands/Commands.h"
-#include "tools/mirelle/sequences/DocumentReading.h"
 #include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/files/InputFile.h"
-#include "tools/mirelle/reports/Report.h"
 #include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/reports/Report.h"
+#include "tools/mirelle/sequences/Diagnosis.h"
+#include "tools/mirelle/sequences/DocumentReading.h"
 
 namespace mirelle::tool {
 namespace {
@@ -17,6 +18,8 @@ int InfoOfFile(const std::string& argument, const CommandLine& line,
   std::string path, error;
   if (!ReadableName(argument, path, error)) {
     err << "mirelle: " << error << "\n";
+    // A line for every name, so that the lines match the inputs.
+    if (line.json) PrintUnreadableJson(argument, error, false, out);
     return ExitRefused;
   }
   // The chunk headers for the listing; the module reads the whole file
@@ -26,11 +29,15 @@ int InfoOfFile(const std::string& argument, const CommandLine& line,
   if (!ListFileChunks(path, chunks, fileBytes)) {
     err << "mirelle: cannot read " << ShownPath(path)
         << ": the file cannot be read\n";
+    if (line.json) {
+      PrintUnreadableJson(argument, "the file cannot be read", false, out);
+    }
     return ExitRefused;
   }
   const DocumentReading reading = ReadDocumentFile(path);
   FileReport report =
       ReportFromReading(path, fileBytes, std::move(chunks), reading);
+  AddDiagnosis(report, DiagnoseFile(path));
   if (line.json) {
     PrintReportJson(report, out);
   } else {
@@ -38,7 +45,8 @@ int InfoOfFile(const std::string& argument, const CommandLine& line,
   }
   if (report.result != 0) {
     err << "mirelle: " << ShownPath(path) << ": "
-        << RefusalText(report.result, report.failedSelector, report.message)
+        << RefusalText(report.diagnosis, report.result, report.failedSelector,
+                       report.message)
         << "\n";
     return ExitRefused;
   }

@@ -4,13 +4,14 @@
 #include <ostream>
 #include <utility>
 
-#include "tools/mirelle/sequences/ChunkList.h"
-#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/files/InputFile.h"
-#include "tools/mirelle/sequences/OpenDocument.h"
-#include "tools/mirelle/reports/Report.h"
 #include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/reports/Report.h"
+#include "tools/mirelle/sequences/ChunkList.h"
+#include "tools/mirelle/sequences/Diagnosis.h"
+#include "tools/mirelle/sequences/OpenDocument.h"
 
 namespace mirelle::tool {
 namespace {
@@ -20,6 +21,8 @@ int OpenFile(const std::string& argument, const CommandLine& line,
   std::string path, error;
   if (!ReadableName(argument, path, error)) {
     err << "mirelle: " << error << "\n";
+    // A line for every name, so that the lines match the inputs.
+    if (line.json) PrintUnreadableJson(argument, error, true, out);
     return ExitRefused;
   }
   ModuleSession session;
@@ -39,10 +42,14 @@ int OpenFile(const std::string& argument, const CommandLine& line,
   if (!ListFileChunks(path, chunks, fileBytes)) {
     err << "mirelle: cannot read " << ShownPath(path)
         << ": the file cannot be read\n";
+    if (line.json) {
+      PrintUnreadableJson(argument, "the file cannot be read", true, out);
+    }
     return ExitRefused;
   }
   FileReport report = ReportFromOpenedImage(path, fileBytes, std::move(chunks),
                                             image, session.Keys());
+  AddDiagnosis(report, DiagnoseFile(path, image.result == 0));
   const editor::Editor& editor = session.Editor();
   report.held = HeldAfterOpen{editor.LiveBuffers(), editor.LiveHandles()};
   if (line.json) {

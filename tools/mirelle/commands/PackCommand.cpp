@@ -2,15 +2,16 @@
 #include <ostream>
 
 #include "document/FileFormat.h"
-#include "tools/mirelle/sequences/CanvasLimits.h"
-#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/commands/Commands.h"
+#include "tools/mirelle/files/ExtensionWarning.h"
 #include "tools/mirelle/files/InputFile.h"
 #include "tools/mirelle/files/OutputFile.h"
-#include "tools/mirelle/sequences/PackDocument.h"
-#include "tools/mirelle/base/Progress.h"
-#include "tools/mirelle/sequences/SaveDocument.h"
 #include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/sequences/CanvasLimits.h"
+#include "tools/mirelle/sequences/PackDocument.h"
+#include "tools/mirelle/sequences/SaveDocument.h"
 
 namespace mirelle::tool {
 
@@ -21,6 +22,7 @@ int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err) {
     err << "mirelle: " << problem << "\n";
     return ExitCannotWrite;
   }
+  WarnOfExtension(line.output, ".mirl", "a Mirelle file", line.quiet, err);
   std::vector<PackInput> inputs;
   // The save sequence gives no sign between its layers: the line counts
   // the inputs read.

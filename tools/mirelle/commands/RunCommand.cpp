@@ -2,8 +2,8 @@
 #include <new>
 #include <ostream>
 
-#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/files/InputFile.h"
 #include "tools/mirelle/files/OutputFile.h"
 
@@ -37,12 +37,14 @@ int Dispatch(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
 // "-" and inputs that are not regular files (pipes, /dev/stdin) are read
 // whole first, so that every subcommand can read them by name; info and
-// open do this file by file. ExitSuccess, or ExitRefused with the reason.
+// open do this file by file, convert once it knows the direction. ExitSuccess,
+// or ExitRefused with the reason.
 int ResolveInputs(CommandLine& line, std::ostream& err) {
   std::vector<std::string*> inputs;
   switch (line.subcommand) {
     case Subcommand::Export:
     case Subcommand::Flatten:
+    case Subcommand::Thumbnail:
       inputs.push_back(&line.input);
       break;
     case Subcommand::Pack:
@@ -65,7 +67,9 @@ int ResolveInputs(CommandLine& line, std::ostream& err) {
 // Binary data is not sent to a terminal unless asked for with --force.
 bool RefusesTerminalOutput(const CommandLine& line) {
   const bool binary = line.subcommand == Subcommand::Flatten ||
-                      line.subcommand == Subcommand::Pack;
+                      line.subcommand == Subcommand::Pack ||
+                      line.subcommand == Subcommand::Thumbnail ||
+                      line.subcommand == Subcommand::Convert;
   return binary && line.output == StandardOutputName && line.outputIsTerminal &&
          !line.force;
 }

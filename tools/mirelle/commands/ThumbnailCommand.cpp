@@ -1,23 +1,27 @@
 #include <memory>
 #include <ostream>
 
-#include "tools/mirelle/commands/Commands.h"
-#include "tools/mirelle/images/Composite.h"
 #include "tools/mirelle/base/ExitCodes.h"
-#include "tools/mirelle/sequences/OpenDocument.h"
+#include "tools/mirelle/commands/Commands.h"
+#include "tools/mirelle/files/ExtensionWarning.h"
 #include "tools/mirelle/files/OutputFile.h"
+#include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/images/Composite.h"
 #include "tools/mirelle/images/Png.h"
 #include "tools/mirelle/images/ScaleToFit.h"
+#include "tools/mirelle/sequences/OpenDocument.h"
 
 namespace mirelle::tool {
 
-int RunThumbnail(const CommandLine& line, std::ostream& /*out*/,
+int RunThumbnail(const CommandLine& line, std::ostream& out,
                  std::ostream& err) {
-  if (!line.force && PathExists(line.output)) {
-    err << "mirelle: " << line.output
-        << " exists (use --force to replace it)\n";
+  std::string problem;
+  if (CheckOutputTarget(line.output, line.force, problem) !=
+      WriteStatus::Written) {
+    err << "mirelle: " << problem << "\n";
     return ExitCannotWrite;
   }
+  WarnOfExtension(line.output, ".png", "a PNG image", line.quiet, err);
   ModuleSession session;
   editor::OpenedImage image;
   // Each layer composited as it arrives; hidden ones are not asked for.
@@ -44,8 +48,8 @@ int RunThumbnail(const CommandLine& line, std::ostream& /*out*/,
     return status;
   }
   if (canvas == nullptr || image.width <= 0 || image.height <= 0) {
-    err << "mirelle: " << line.input << ": the canvas is empty (" << image.width
-        << " x " << image.height << ")\n";
+    err << "mirelle: " << ShownPath(line.input) << ": the canvas is empty ("
+        << image.width << " x " << image.height << ")\n";
     return ExitRefused;
   }
   const RgbaImage preview = ScaleToFit(
@@ -56,7 +60,7 @@ int RunThumbnail(const CommandLine& line, std::ostream& /*out*/,
   std::string error;
   if (!EncodePng(preview.width, preview.height, preview.rgba.data(),
                  PixelOrder::Rgba, png, error, PngCompression::Fast) ||
-      WriteFileAtomically(line.output, png, line.force, error) !=
+      WriteFileAtomically(line.output, png, line.force, error, &out) !=
           WriteStatus::Written) {
     err << "mirelle: " << error << "\n";
     return ExitCannotWrite;

@@ -372,7 +372,7 @@ std::vector<SubcommandSpec> Subcommands() {
        "sequence and print what the editor received, compared with what was "
        "saved.",
        {{"OUT", "The .mirl file to write", ValueKind::File, false, BindOutput}},
-       {},
+       {{"--force", "Replace an existing OUT"}},
        "",
        {{"mirelle demo demo.mirl", "The round trip of the sample."}}},
       {"convert",

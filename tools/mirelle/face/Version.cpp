@@ -4,6 +4,9 @@
 #include <windows.h>
 
 #include <vector>
+
+#include "editor/Utf16Names.h"
+#include "tools/mirelle/sequences/ModuleSession.h"
 #endif
 
 #ifndef MIRELLE_TOOL_VERSION
@@ -16,22 +19,15 @@ namespace {
 #ifdef _WIN32
 // The file version of MirelleFormat.dll next to the program, "" if none.
 std::string ModuleFileVersion() {
-  char self[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return "";
-  std::string path(self, length);
-  const size_t slash = path.find_last_of("\\/");
-  path =
-      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-      "MirelleFormat.dll";
+  const std::wstring path = editor::WideName(ModuleSession::ModulePath());
   DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
   if (size == 0) return "";
   std::vector<char> block(size);
-  if (!GetFileVersionInfoA(path.c_str(), 0, size, block.data())) return "";
+  if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return "";
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT fixedSize = 0;
-  if (!VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed),
+  if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed),
                       &fixedSize) ||
       fixed == nullptr || fixedSize < sizeof(VS_FIXEDFILEINFO)) {
     return "";
@@ -49,8 +45,10 @@ std::string VersionText() {
   std::string text = "mirelle " MIRELLE_TOOL_VERSION;
 #ifdef _WIN32
   const std::string module = ModuleFileVersion();
-  text += module.empty() ? " (MirelleFormat.dll: no version resource)"
-                         : " (MirelleFormat.dll " + module + ")";
+  text += ModuleSession::ModuleMissing()
+              ? " (" + ModuleSession::LoadFailure() + ")"
+          : module.empty() ? " (MirelleFormat.dll: no version resource)"
+                           : " (MirelleFormat.dll " + module + ")";
 #else
   text += " (module linked in)";
 #endif

@@ -7,6 +7,7 @@
 
 #include "tools/mirelle/files/StandardOutput.h"
 #include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/files/Utf8Path.h"
 
 namespace fs = std::filesystem;
 
@@ -22,12 +23,12 @@ std::string ExistsText(const std::string& path) {
 
 bool PathExists(const std::string& path) {
   std::error_code ignored;
-  return fs::exists(fs::symlink_status(path, ignored));
+  return fs::exists(fs::symlink_status(PathFromUtf8(path), ignored));
 }
 
 void RemoveQuietly(const std::string& path) {
   std::error_code ignored;
-  fs::remove(path, ignored);
+  fs::remove(PathFromUtf8(path), ignored);
 }
 
 namespace {

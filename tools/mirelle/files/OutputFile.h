@@ -63,6 +63,7 @@ class OutputFile {
   bool m_overwrite = false;
 #ifdef _WIN32
   void* m_handle = nullptr;
+  bool m_marked = false;  // the system deletes the file when it is closed
 #else
   int m_folderFd = -1;
   int m_fd = -1;

@@ -1,5 +1,9 @@
 // OutputFile on Windows: a file made with CREATE_NEW under a random name in
 // the target's folder, placed with MoveFileEx (replacing only with --force).
+// The file is marked for deletion while it is written, so that a run killed
+// at any moment leaves nothing: the system deletes it when the process's
+// handles close. The mark is taken off just before it is put in place. Every
+// name goes to the system as UTF-16.
 #ifdef _WIN32
 
 #include <windows.h>
@@ -9,6 +13,7 @@
 #include <random>
 
 #include "tools/mirelle/files/OutputFile.h"
+#include "tools/mirelle/files/Utf8Path.h"
 #include "tools/mirelle/files/WindowsReason.h"
 
 namespace fs = std::filesystem;
@@ -27,12 +32,72 @@ std::string RandomTemporaryName() {
   return name;
 }
 
+// Marks the open file for deletion when its handles close, or takes the
+// mark off; false when the system cannot (the file is then deleted by name
+// on the way out, as before).
+bool MarkForDeletion(HANDLE file, bool deleted) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = deleted ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                    sizeof disposition) != 0;
+}
+
+// The file a link (a reparse point) leads to, "" when none can be had.
+std::wstring LinkedFile(const std::wstring& link, DWORD& failure) {
+  HANDLE file = CreateFileW(
+      link.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    failure = GetLastError();
+    return L"";
+  }
+  std::wstring name(MAX_PATH, L'\0');
+  DWORD length =
+      GetFinalPathNameByHandleW(file, name.data(), DWORD(name.size()), 0);
+  if (length >= name.size()) {
+    name.resize(length + 1);
+    length =
+        GetFinalPathNameByHandleW(file, name.data(), DWORD(name.size()), 0);
+  }
+  failure = length == 0 ? GetLastError() : 0;
+  CloseHandle(file);
+  name.resize(length < name.size() ? length : 0);
+  return name;
+}
+
+// Where the bytes of `path` go: `path`, or the file a link names (written
+// through, as cp does). False with the reason when a link leads nowhere.
+bool ResolveTarget(const std::string& path, std::string& target,
+                   std::string& error) {
+  target = path;
+  const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return true;
+  }
+  DWORD failure = 0;
+  const std::wstring linked = LinkedFile(WideFromUtf8(path), failure);
+  if (linked.empty()) {
+    error = CannotWrite(
+        path, failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND
+                  ? "it is a link to a missing file"
+                  : WindowsReason(failure));
+    return false;
+  }
+  target = Utf8FromWide(linked);
+  return true;
+}
+
+std::wstring InFolder(const std::string& folder, const std::string& name) {
+  return (PathFromUtf8(folder) / PathFromUtf8(name)).wstring();
+}
+
 }  // namespace
 
 WriteStatus CheckOutputTarget(const std::string& path, bool overwrite,
                               std::string& error) {
   if (path == StandardOutputName) return WriteStatus::Written;
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return WriteStatus::Written;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     error = CannotWrite(path, "it is a directory");
@@ -56,19 +121,25 @@ WriteStatus OutputFile::Open(const std::string& path, bool overwrite,
   m_overwrite = overwrite;
   const WriteStatus checked = CheckOutputTarget(path, overwrite, error);
   if (checked != WriteStatus::Written) return checked;
-  const fs::path target(path);
-  m_name = target.filename().string();
-  m_folder = target.has_parent_path() ? target.parent_path().string() : ".";
+  std::string resolved;
+  if (!ResolveTarget(path, resolved, error)) return WriteStatus::Failed;
+  const fs::path target = PathFromUtf8(resolved);
+  m_name = Utf8FromPath(target.filename());
+  m_folder = target.has_parent_path() ? Utf8FromPath(target.parent_path())
+                                      : std::string(".");
   m_handle = INVALID_HANDLE_VALUE;
   DWORD failure = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < 100 && m_handle == INVALID_HANDLE_VALUE &&
                         failure == ERROR_FILE_EXISTS;
        ++attempt) {
     m_temporaryName = RandomTemporaryName();
-    const std::string name = (fs::path(m_folder) / m_temporaryName).string();
-    m_handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_handle = CreateFileW(InFolder(m_folder, m_temporaryName).c_str(),
+                           GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_handle == INVALID_HANDLE_VALUE) failure = GetLastError();
+  }
+  if (m_handle != INVALID_HANDLE_VALUE) {
+    m_marked = MarkForDeletion(m_handle, true);
   }
   if (m_handle == INVALID_HANDLE_VALUE) {
     m_handle = nullptr;
@@ -117,15 +188,16 @@ WriteStatus OutputFile::OpenForStream(std::ostream& out, std::string& error) {
   Discard();
   m_path = StandardOutputName;
   m_stream = &out;
-  char folder[MAX_PATH + 1] = {};
-  GetTempPathA(MAX_PATH, folder);
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, folder);
   DWORD failure = ERROR_FILE_EXISTS;
   m_handle = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && m_handle == INVALID_HANDLE_VALUE &&
                         failure == ERROR_FILE_EXISTS;
        ++attempt) {
-    const std::string name = std::string(folder) + RandomTemporaryName();
-    m_handle = CreateFileA(
+    const std::wstring name =
+        std::wstring(folder) + WideFromUtf8(RandomTemporaryName());
+    m_handle = CreateFileW(
         name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (m_handle == INVALID_HANDLE_VALUE) failure = GetLastError();
@@ -155,12 +227,21 @@ long OutputFile::ReadSome(char* data, size_t size, std::string& error) {
 
 WriteStatus OutputFile::Place(std::string& error) {
   if (m_stream != nullptr) return PlaceInStream(error);
-  const std::string temporary = (fs::path(m_folder) / m_temporaryName).string();
-  const std::string target = (fs::path(m_folder) / m_name).string();
+  const std::wstring temporary = InFolder(m_folder, m_temporaryName);
+  const std::wstring target = InFolder(m_folder, m_name);
+  // Unmarked only now: a run killed before this leaves nothing.
+  if (m_handle != nullptr && m_marked) {
+    if (!MarkForDeletion(m_handle, false)) {
+      error = CannotWrite(m_path, WindowsReason(GetLastError()));
+      Discard();
+      return WriteStatus::Failed;
+    }
+    m_marked = false;
+  }
   if (m_handle != nullptr) CloseHandle(m_handle);
   m_handle = nullptr;
   WriteStatus status = WriteStatus::Written;
-  if (MoveFileExA(temporary.c_str(), target.c_str(),
+  if (MoveFileExW(temporary.c_str(), target.c_str(),
                   m_overwrite ? MOVEFILE_REPLACE_EXISTING : 0)) {
     m_temporaryName.clear();
   } else {
@@ -178,12 +259,14 @@ WriteStatus OutputFile::Place(std::string& error) {
 
 void OutputFile::Discard() {
   m_stream = nullptr;
+  // A marked file goes with its handle.
   if (m_handle != nullptr) CloseHandle(m_handle);
   m_handle = nullptr;
-  if (!m_temporaryName.empty()) {
-    DeleteFileA((fs::path(m_folder) / m_temporaryName).string().c_str());
+  if (!m_temporaryName.empty() && !m_marked) {
+    DeleteFileW(InFolder(m_folder, m_temporaryName).c_str());
   }
   m_temporaryName.clear();
+  m_marked = false;
 }
 
 }  // namespace mirelle::tool

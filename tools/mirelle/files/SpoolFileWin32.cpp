@@ -5,11 +5,12 @@
 #include <random>
 
 #include "tools/mirelle/files/SpoolFile.h"
+#include "tools/mirelle/files/Utf8Path.h"
 #include "tools/mirelle/files/WindowsReason.h"
 
 namespace mirelle::tool {
 InputKind InputKindOf(const std::string& path, std::string& reason) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     reason = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
@@ -25,17 +26,17 @@ InputKind InputKindOf(const std::string& path, std::string& reason) {
 }
 
 SpoolFile::SpoolFile() {
-  char folder[MAX_PATH + 1] = {};
-  GetTempPathA(MAX_PATH, folder);
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, folder);
   std::random_device device;
   DWORD error = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS;
        ++attempt) {
-    m_name = std::string(folder) + ".mirelle-" + std::to_string(device()) +
+    m_name = Utf8FromWide(folder) + ".mirelle-" + std::to_string(device()) +
              "-" + std::to_string(GetCurrentProcessId()) + ".tmp";
-    m_handle =
-        CreateFileA(m_name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    m_handle = CreateFileW(WideFromUtf8(m_name).c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY, nullptr);
     error = m_handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   }
   if (m_handle == INVALID_HANDLE_VALUE) {
@@ -47,7 +48,7 @@ SpoolFile::SpoolFile() {
 
 SpoolFile::~SpoolFile() {
   if (m_handle != nullptr) CloseHandle(m_handle);
-  if (!m_name.empty()) DeleteFileA(m_name.c_str());
+  if (!m_name.empty()) DeleteFileW(WideFromUtf8(m_name).c_str());
 }
 
 bool SpoolFile::IsOpen() const { return !m_name.empty(); }

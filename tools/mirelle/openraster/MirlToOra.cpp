@@ -2,18 +2,19 @@
 #include <memory>
 #include <ostream>
 
-#include "tools/mirelle/images/Composite.h"
 #include "tools/mirelle/base/ExitCodes.h"
-#include "tools/mirelle/sequences/OpenDocument.h"
+#include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/files/OutputFile.h"
+#include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/images/Composite.h"
+#include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/images/ScaleToFit.h"
 #include "tools/mirelle/openraster/OraBlendModes.h"
 #include "tools/mirelle/openraster/OraConvert.h"
 #include "tools/mirelle/openraster/OraStack.h"
-#include "tools/mirelle/files/OutputFile.h"
-#include "tools/mirelle/images/Png.h"
-#include "tools/mirelle/base/Progress.h"
-#include "tools/mirelle/sequences/Refusal.h"
-#include "tools/mirelle/images/ScaleToFit.h"
 #include "tools/mirelle/openraster/ZipWriter.h"
+#include "tools/mirelle/sequences/OpenDocument.h"
+#include "tools/mirelle/sequences/Refusal.h"
 
 namespace mirelle::tool {
 namespace {
@@ -119,9 +120,10 @@ class ArchiveBuilder {
 }  // namespace
 
 int ConvertMirlToOra(const Conversion& job, std::ostream& err) {
-  if (!job.replace && PathExists(job.output)) {
-    err << "mirelle: " << job.output
-        << " exists (use --force to replace it)\n";
+  std::string problem;
+  if (CheckOutputTarget(job.output, job.replace, problem) !=
+      WriteStatus::Written) {
+    err << "mirelle: " << problem << "\n";
     return ExitCannotWrite;
   }
   ModuleSession session;
@@ -146,12 +148,13 @@ int ConvertMirlToOra(const Conversion& job, std::ostream& err) {
   }
   progress.Clear();
   if (archiveFailed) {
-    err << "mirelle: " << job.output << ": " << builder.Error() << "\n";
+    err << "mirelle: " << ShownOutput(job.output) << ": " << builder.Error()
+        << "\n";
     return ExitCannotWrite;
   }
   if (image.width <= 0 || image.height <= 0) {
-    err << "mirelle: " << job.input << ": the canvas is empty (" << image.width
-        << " x " << image.height << ")\n";
+    err << "mirelle: " << ShownPath(job.input) << ": the canvas is empty ("
+        << image.width << " x " << image.height << ")\n";
     return ExitRefused;
   }
 
@@ -162,8 +165,8 @@ int ConvertMirlToOra(const Conversion& job, std::ostream& err) {
     const editor::OpenedLayer& layer = image.layers[i];
     const auto mode = BlendModeFromKey(layer.blendKey, session.Keys());
     if (!mode) {
-      err << "mirelle: warning: layer " << i << " \"" << layer.name
-          << "\": blend key " << KeyText(layer.blendKey)
+      err << "mirelle: warning: layer " << i << " " << QuotedText(layer.name)
+          << ": blend key " << KeyText(layer.blendKey)
           << " is none of the nine modes; written as normal (svg:src-over)\n";
     }
     stack.layers.push_back({layer.name, LayerEntry(i), 0, 0, layer.opacity,
@@ -174,11 +177,12 @@ int ConvertMirlToOra(const Conversion& job, std::ostream& err) {
   std::string error;
   int changedNames = 0;
   if (!builder.Finish(image.layers, stack, changedNames, archive)) {
-    err << "mirelle: " << job.output << ": " << builder.Error() << "\n";
+    err << "mirelle: " << ShownOutput(job.output) << ": " << builder.Error()
+        << "\n";
     return ExitCannotWrite;
   }
-  if (WriteFileAtomically(job.output, archive, job.replace, error) !=
-      WriteStatus::Written) {
+  if (WriteFileAtomically(job.output, archive, job.replace, error,
+                          job.standardOutput) != WriteStatus::Written) {
     err << "mirelle: " << error << "\n";
     return ExitCannotWrite;
   }

@@ -16,8 +16,9 @@ struct Conversion {
   std::string output;
   bool replace = false;  // an existing output may be replaced
   int64_t maxPixels = DefaultMaxPixels;
-  bool quiet = false;         // no "wrote" line, no warnings
-  bool showProgress = false;  // a progress line on standard error
+  bool quiet = false;                      // no "wrote" line, no warnings
+  bool showProgress = false;               // a progress line on standard error
+  std::ostream* standardOutput = nullptr;  // where an output of "-" goes
 };
 
 int ConvertMirlToOra(const Conversion& job, std::ostream& err);

@@ -3,43 +3,48 @@
 #include <ostream>
 
 #include "document/FileFormat.h"
-#include "tools/mirelle/sequences/CanvasLimits.h"
 #include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/files/OutputFile.h"
+#include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/files/Utf8Path.h"
 #include "tools/mirelle/openraster/OraArchive.h"
 #include "tools/mirelle/openraster/OraBlendModes.h"
 #include "tools/mirelle/openraster/OraConvert.h"
-#include "tools/mirelle/files/OutputFile.h"
-#include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/sequences/CanvasLimits.h"
 #include "tools/mirelle/sequences/SaveDocument.h"
 
 namespace mirelle::tool {
 
 int ConvertOraToMirl(const Conversion& job, std::ostream& err) {
-  if (!job.replace && PathExists(job.output)) {
-    err << "mirelle: " << job.output
-        << " exists (use --force to replace it)\n";
+  std::string problem;
+  if (CheckOutputTarget(job.output, job.replace, problem) !=
+      WriteStatus::Written) {
+    err << "mirelle: " << problem << "\n";
     return ExitCannotWrite;
   }
   std::error_code ignored;
-  if (!std::filesystem::is_regular_file(job.input, ignored)) {
-    err << "mirelle: cannot read " << job.input << "\n";
+  if (!std::filesystem::is_regular_file(PathFromUtf8(job.input), ignored)) {
+    err << "mirelle: cannot read " << ShownPath(job.input) << "\n";
     return ExitRefused;
   }
   ZipReader zip;
   OraStack stack;
   std::string error;
   if (!ReadOraArchive(job.input, zip, stack, error)) {
-    err << "mirelle: " << job.input << ": " << error << "\n";
+    err << "mirelle: " << ShownPath(job.input) << ": " << EscapedText(error)
+        << "\n";
     return ExitRefused;
   }
   if (const std::string refusal =
           CanvasLimitRefusal(stack.width, stack.height, job.maxPixels);
       !refusal.empty()) {
-    err << "mirelle: " << job.input << ": " << refusal << "\n";
+    err << "mirelle: " << ShownPath(job.input) << ": " << refusal << "\n";
     return ExitRefused;
   }
   for (const std::string& warning : stack.warnings) {
-    err << "mirelle: warning: " << job.input << ": " << warning << "\n";
+    err << "mirelle: warning: " << ShownPath(job.input) << ": "
+        << EscapedText(warning) << "\n";
   }
 
   ModuleSession session;
@@ -53,9 +58,10 @@ int ConvertOraToMirl(const Conversion& job, std::ostream& err) {
   for (const OraLayer& layer : stack.layers) {
     const auto mode = BlendModeFromCompositeOp(layer.compositeOp);
     if (!mode) {
-      err << "mirelle: warning: " << job.input << ": layer \"" << layer.name
-          << "\": composite-op \"" << layer.compositeOp
-          << "\" is none of the nine modes; taken as normal\n";
+      err << "mirelle: warning: " << ShownPath(job.input) << ": layer "
+          << QuotedText(layer.name) << ": composite-op "
+          << QuotedText(layer.compositeOp)
+          << " is none of the nine modes; taken as normal\n";
     }
     editor::SaveLayer saved;
     saved.name = layer.name;
@@ -78,17 +84,18 @@ int ConvertOraToMirl(const Conversion& job, std::ostream& err) {
     const OraLayer& layer = stack.layers[index];
     if (!ReadLayerPixels(zip, stack, layer, document.layers[index].samples,
                          layerError)) {
-      layerError = "layer \"" + layer.name + "\": " + layerError;
+      layerError = "layer " + QuotedText(layer.name) + ": " + layerError;
       return false;
     }
     return true;
   };
   editor::SaveOutcome outcome;
   const int status = SaveDocument(session, document, job.output, job.replace,
-                                  outcome, err, options);
+                                  outcome, err, options, job.standardOutput);
   progress.Clear();
   if (outcome.preparationFailed) {
-    err << "mirelle: " << job.input << ": " << layerError << "\n";
+    err << "mirelle: " << ShownPath(job.input) << ": "
+        << EscapedText(layerError) << "\n";
     return ExitRefused;
   }
   if (status != ExitSuccess) return status;

@@ -1,9 +1,13 @@
 #include "tools/mirelle/openraster/ZipReader.h"
 
 #include <unzip.h>
+#ifdef _WIN32
+#include <iowin32.h>
+#endif
 
 #include <algorithm>
 
+#include "tools/mirelle/files/Utf8Path.h"
 #include "tools/mirelle/openraster/OraLimits.h"
 
 namespace mirelle::tool {
@@ -57,7 +61,15 @@ ZipReader::~ZipReader() {
 }
 
 bool ZipReader::Open(const std::string& path, std::string& error) {
+#ifdef _WIN32
+  // By its UTF-16 name: minizip's own opening takes the ANSI code page.
+  zlib_filefunc64_def functions;
+  fill_win32_filefunc64W(&functions);
+  const std::wstring wide = WideFromUtf8(path);
+  m_file = unzOpen2_64(wide.c_str(), &functions);
+#else
   m_file = unzOpen64(path.c_str());
+#endif
   if (m_file == nullptr) {
     error = "not a zip archive (no readable central directory)";
     return false;

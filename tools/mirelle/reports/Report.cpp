@@ -22,7 +22,8 @@ FileReport ReportFromReading(const std::string& path, int64_t fileBytes,
     report.layers.push_back({layer.name, layer.visible, layer.opacity,
                              layer.blendKey,
                              StoredLayer{layer.left, layer.top, layer.width,
-                                         layer.height, layer.compressedBytes}});
+                                         layer.height, layer.compressedBytes},
+                             ""});
   }
   report.chunks = std::move(chunks);
   report.keys = reading.keys;
@@ -49,11 +50,20 @@ FileReport ReportFromOpenedImage(const std::string& path, int64_t fileBytes,
   }
   for (const editor::OpenedLayer& layer : image.layers) {
     report.layers.push_back({layer.name, layer.visible, layer.opacity,
-                             layer.blendKey, std::nullopt});
+                             layer.blendKey, std::nullopt, ""});
   }
   report.chunks = std::move(chunks);
   report.keys = keys;
   return report;
+}
+
+void AddDiagnosis(FileReport& report, const Diagnosis& diagnosis) {
+  report.diagnosed = true;
+  report.diagnosis = diagnosis.stop;
+  for (size_t i = 0; i < report.layers.size() && i < diagnosis.layers.size();
+       ++i) {
+    report.layers[i].damage = diagnosis.layers[i].damage;
+  }
 }
 
 std::string BlendText(uint32_t key, const BlendKeys& keys) {

@@ -15,6 +15,7 @@
 #include "editor/OpenSession.h"
 #include "tools/mirelle/images/BlendModes.h"
 #include "tools/mirelle/sequences/ChunkList.h"
+#include "tools/mirelle/sequences/Diagnosis.h"
 #include "tools/mirelle/sequences/DocumentReading.h"
 #include "tools/mirelle/sequences/Refusal.h"
 
@@ -35,6 +36,9 @@ struct ReportLayer {
   uint8_t opacity = 255;
   uint32_t blendKey = 0;
   std::optional<StoredLayer> stored;  // from the reader only
+  // Why the module hands the layer over transparent, or partly so ("" when
+  // its block is sound or was not checked).
+  std::string damage;
 };
 
 // The image as the open sequence describes it to the editor.
@@ -59,6 +63,10 @@ struct FileReport {
   int16_t result = 0;  // 0: the module takes the file
   int16_t failedSelector = 0;
   std::string message;
+  // The tool's own reason why the reader stops ("" when it reads the file
+  // whole, or when it was not diagnosed).
+  std::string diagnosis;
+  bool diagnosed = false;
   int32_t width = 0;
   int32_t height = 0;
   std::optional<ImageFormat> format;  // from the open sequence only
@@ -77,10 +85,18 @@ FileReport ReportFromOpenedImage(const std::string& path, int64_t fileBytes,
                                  const editor::OpenedImage& image,
                                  const BlendKeys& keys);
 
+// The tool's diagnosis of the file into the report: its reason and each
+// layer's damage.
+void AddDiagnosis(FileReport& report, const Diagnosis& diagnosis);
+
 // "normal", or "unknown key 0x00000000 (flattened as normal)".
 std::string BlendText(uint32_t key, const BlendKeys& keys);
 
 void PrintReport(const FileReport& report, std::ostream& out);
+// The JSON line of a name that cannot be read at all: not opened, no size,
+// `reason` as its diagnosis.
+void PrintUnreadableJson(const std::string& argument, const std::string& reason,
+                         bool fromOpenSequence, std::ostream& out);
 // The version of the JSON reports' layout (docs/JSON.md): raised when a key
 // changes its meaning or goes away.
 constexpr int ReportSchemaVersion = 1;

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "tools/mirelle/files/InputFile.h"
-#include "tools/mirelle/reports/Report.h"
 #include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/reports/Report.h"
 
 namespace mirelle::tool {
 namespace {
@@ -47,7 +47,9 @@ nlohmann::ordered_json ReportJson(const FileReport& report) {
   json["report"] = report.fromOpenSequence ? "open" : "info";
   json["file"] = file;
   json["fileRaw"] = RawBytes(file);
-  json["fileBytes"] = report.fileBytes;
+  // -1: the file could not be read at all.
+  json["fileBytes"] =
+      report.fileBytes >= 0 ? Json(report.fileBytes) : Json(nullptr);
   json["result"] = report.result;
   json["resultName"] = NullIfEmpty(ResultName(report.result));
   json["opened"] = report.result == 0;
@@ -57,6 +59,7 @@ nlohmann::ordered_json ReportJson(const FileReport& report) {
   json["failedSelectorName"] = report.failedSelector != 0
                                    ? SelectorNameJson(report.failedSelector)
                                    : Json(nullptr);
+  json["diagnosis"] = NullIfEmpty(report.diagnosis);
   const bool canvas = report.width != 0 || report.height != 0 ||
                       !report.layers.empty() || report.format;
   json["width"] = canvas ? Json(report.width) : Json(nullptr);
@@ -90,6 +93,7 @@ nlohmann::ordered_json ReportJson(const FileReport& report) {
         {"blend", mode ? BlendModeName(*mode) : "unknown"},
         {"blendKey", KeyText(layer.blendKey)},
     };
+    entry["damage"] = NullIfEmpty(layer.damage);
     if (!report.fromOpenSequence) {
       const auto& stored = layer.stored;
       entry["rectangle"] = stored ? Json{{"left", stored->left},

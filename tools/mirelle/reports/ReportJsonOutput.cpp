@@ -3,6 +3,7 @@
 #include <charconv>
 #include <ostream>
 
+#include "host/Protocol.h"
 #include "tools/mirelle/reports/Report.h"
 
 namespace mirelle::tool {
@@ -78,6 +79,18 @@ void PrintReportJson(FileReport& report, std::ostream& out) {
   const size_t rest = at + emptyChunks.size();
   out.write(text.data() + rest, std::streamsize(text.size() - rest));
   out << "\n";
+}
+
+void PrintUnreadableJson(const std::string& argument, const std::string& reason,
+                         bool fromOpenSequence, std::ostream& out) {
+  FileReport report;
+  report.fromOpenSequence = fromOpenSequence;
+  report.path = argument;
+  report.fileBytes = -1;
+  report.result = FileNotFound;
+  report.diagnosed = true;
+  report.diagnosis = reason;
+  PrintReportJson(report, out);
 }
 
 }  // namespace mirelle::tool

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "host/Protocol.h"
-#include "tools/mirelle/reports/Report.h"
 #include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/reports/Report.h"
 
 namespace mirelle::tool {
 namespace {
@@ -148,6 +148,11 @@ void PrintLayers(const FileReport& report, std::ostream& out) {
     }
     out << line.str() << "\n";
   }
+  for (size_t i = 0; i < layers.size(); ++i) {
+    if (layers[i].damage.empty()) continue;
+    out << "  damaged   "
+        << LayerDamageText(i, layers[i].name, layers[i].damage) << "\n";
+  }
 }
 
 void PrintChunks(const ChunkListing& listing, std::ostream& out) {
@@ -177,6 +182,9 @@ void PrintReport(const FileReport& report, std::ostream& out) {
     out << "  refused   "
         << RefusalText(report.result, report.failedSelector, report.message)
         << "\n";
+    if (!report.diagnosis.empty()) {
+      out << "  diagnosis " << EscapedText(report.diagnosis) << "\n";
+    }
     if (anything) out << "  read      as far as the reader got:\n";
   }
   if (!anything && !report.format) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "document/FileFormat.h"
+#include "tools/mirelle/files/Utf8Path.h"
 #include "tools/mirelle/images/BlendModes.h"
 
 namespace mirelle::tool {
@@ -60,8 +61,10 @@ ChunkListing ListChunks(const std::vector<uint8_t>& file) {
 bool ListFileChunks(const std::string& path, ChunkListing& listing,
                     int64_t& fileBytes) {
   std::error_code ignored;
-  if (!std::filesystem::is_regular_file(path, ignored)) return false;
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!std::filesystem::is_regular_file(PathFromUtf8(path), ignored)) {
+    return false;
+  }
+  std::ifstream in(PathFromUtf8(path), std::ios::binary | std::ios::ate);
   if (!in) return false;
   fileBytes = int64_t(in.tellg());
   if (fileBytes < 0) return false;

@@ -3,6 +3,12 @@
 #include "tools/mirelle/sequences/DocumentReading.h"
 #include "tools/mirelle/sequences/HeapPolicy.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "editor/Utf16Names.h"
+#endif
+
 namespace mirelle::tool {
 
 ModuleSession::ModuleSession() {
@@ -14,7 +20,35 @@ ModuleSession::ModuleSession() {
   keys_ = EditorBlendKeys(*editor_);
 }
 
+#ifdef _WIN32
+std::string ModuleSession::ModulePath() {
+  const std::string program = editor::ProgramFileName();
+  const size_t slash = program.find_last_of("\\/");
+  return (slash == std::string::npos ? std::string()
+                                     : program.substr(0, slash + 1)) +
+         "MirelleFormat.dll";
+}
+
+bool ModuleSession::ModuleMissing() {
+  const DWORD attributes =
+      GetFileAttributesW(editor::WideName(ModulePath()).c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES ||
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+#else
+std::string ModuleSession::ModulePath() { return ""; }
+bool ModuleSession::ModuleMissing() { return false; }
+#endif
+
 std::string ModuleSession::LoadFailure() {
+#ifdef _WIN32
+  if (ModuleMissing()) {
+    const std::string program = editor::ProgramFileName();
+    const size_t slash = program.find_last_of("\\/");
+    return "MirelleFormat.dll not found next to " +
+           (slash == std::string::npos ? program : program.substr(slash + 1));
+  }
+#endif
   return "cannot load MirelleFormat.dll (it belongs next to the program) or "
          "find its PluginMain";
 }

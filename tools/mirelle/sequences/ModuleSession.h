@@ -14,8 +14,13 @@ class ModuleSession {
  public:
   ModuleSession();
   bool Loaded() const { return editor_ != nullptr; }
-  // Why the module could not be loaded.
+  // Why the module could not be loaded: "MirelleFormat.dll not found next
+  // to mirelle.exe" when it is not there.
   static std::string LoadFailure();
+  // The module's file next to the program ("" natively: it is linked in),
+  // and whether it is missing there.
+  static std::string ModulePath();
+  static bool ModuleMissing();
   editor::Editor& Editor() { return *editor_; }
   const BlendKeys& Keys() const { return keys_; }
 

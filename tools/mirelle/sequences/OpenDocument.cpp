@@ -1,6 +1,8 @@
 #include "tools/mirelle/sequences/OpenDocument.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <utility>
@@ -8,12 +10,21 @@
 
 #include "editor/ImageBytes.h"
 #include "tools/mirelle/base/ExitCodes.h"
-#include "tools/mirelle/images/Png.h"
-#include "tools/mirelle/sequences/Refusal.h"
 #include "tools/mirelle/files/SpoolFile.h"
 #include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/sequences/Diagnosis.h"
+#include "tools/mirelle/sequences/Refusal.h"
 
 namespace mirelle::tool {
+namespace {
+
+bool WhollyTransparent(const uint8_t* argb, size_t bytes) {
+  return bytes > 0 && argb[0] == 0 &&
+         std::memcmp(argb, argb + 1, bytes - 1) == 0;
+}
+
+}  // namespace
 
 int StreamDocument(ModuleSession& session, const std::string& path,
                    const CanvasLimits& limits, editor::OpenStream stream,
@@ -35,8 +46,13 @@ int StreamDocument(ModuleSession& session, const std::string& path,
   int64_t total = 0;
   int64_t done = 0;
   const auto started = std::move(stream.started);
+  size_t canvasBytes = 0;
   stream.started = [&](const editor::OpenedImage& described, int32_t count) {
     total = count;
+    // A canvas beyond what one object holds is never handed over.
+    const int64_t bytes = int64_t(std::max(described.width, 0)) *
+                          int64_t(std::max(described.height, 0)) * 4;
+    canvasBytes = uint64_t(bytes) <= SIZE_MAX ? size_t(bytes) : 0;
     refusal =
         CanvasLimitRefusal(described.width, described.height, limits.maxPixels);
     if (!refusal.empty()) {
@@ -49,25 +65,47 @@ int StreamDocument(ModuleSession& session, const std::string& path,
     if (!refusal.empty()) return false;
     return started ? started(described, count) : true;
   };
+  // A layer handed over wholly transparent may be one whose block the
+  // module could not expand: only those blocks are checked afterwards, so
+  // that a sound file costs a scan of each canvas, not a second inflate.
+  std::vector<bool> transparent;
   const auto pixels = std::move(stream.pixels);
-  if (progress != nullptr && progress->Enabled()) {
-    stream.pixels = [&](int32_t index, const editor::OpenedLayer& layer,
-                        const uint8_t* argb) {
-      const bool more = pixels ? pixels(index, layer, argb) : true;
+  stream.pixels = [&](int32_t index, const editor::OpenedLayer& layer,
+                      const uint8_t* argb) {
+    const bool more = pixels ? pixels(index, layer, argb) : true;
+    if (WhollyTransparent(argb, canvasBytes)) {
+      if (transparent.size() <= size_t(index)) {
+        transparent.resize(size_t(index) + 1);
+      }
+      transparent[size_t(index)] = true;
+    }
+    if (progress != nullptr && progress->Enabled()) {
       progress->Update(step, ++done, total);
-      return more;
-    };
-  } else {
-    stream.pixels = pixels;
-  }
+    }
+    return more;
+  };
   image = editor::StreamImageFile(session.Editor(), path, stream);
   if (image.result != 0) {
     // Messages below start on a line of their own.
     if (progress != nullptr) progress->Clear();
+    const Diagnosis diagnosis = DiagnoseFile(path, false);
     err << "mirelle: " << ShownPath(path) << ": "
-        << RefusalText(image.result, image.failedSelector, image.message)
+        << RefusalText(diagnosis.stop, image.result, image.failedSelector,
+                       image.message)
         << "\n";
     return ExitRefused;
+  }
+  // The layers the module handed over transparent because their blocks
+  // cannot be expanded: it says nothing of them (as it must not).
+  const Diagnosis diagnosis = transparent.empty()
+                                  ? Diagnosis()
+                                  : DiagnoseFile(path, true, &transparent);
+  for (size_t i = 0; i < diagnosis.layers.size(); ++i) {
+    const LayerDiagnosis& layer = diagnosis.layers[i];
+    if (layer.damage.empty()) continue;
+    if (progress != nullptr) progress->Clear();
+    err << "mirelle: warning: " << ShownPath(path) << ": "
+        << LayerDamageText(i, layer.name, layer.damage) << "\n";
   }
   if (!refusal.empty()) {
     if (progress != nullptr) progress->Clear();

@@ -4,11 +4,12 @@
 #include <filesystem>
 
 #include "host/Protocol.h"
+#include "tools/mirelle/files/Utf8Path.h"
 
 namespace mirelle::tool {
 
 std::string LayerNameFromPath(const std::string& path) {
-  return std::filesystem::path(path).stem().string();
+  return Utf8FromPath(PathFromUtf8(path).stem());
 }
 
 editor::SaveImage BuildPackImage(std::vector<PackInput>& inputs,

@@ -45,4 +45,18 @@ std::string RefusalText(int16_t result, int16_t selector,
   return text + ")";
 }
 
+std::string RefusalText(const std::string& diagnosis, int16_t result,
+                        int16_t selector, const std::string& message) {
+  const std::string verdict = RefusalText(result, selector, message);
+  return diagnosis.empty()
+             ? verdict
+             : EscapedText(diagnosis) + "; the module: " + verdict;
+}
+
+std::string LayerDamageText(size_t index, const std::string& name,
+                            const std::string& damage) {
+  return "layer " + std::to_string(index) + " " + QuotedText(name) + ": " +
+         EscapedText(damage);
+}
+
 }  // namespace mirelle::tool
