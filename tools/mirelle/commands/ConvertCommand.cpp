@@ -28,6 +28,7 @@ int RunConvert(const CommandLine& line, std::ostream& /*out*/,
   job.output = line.output;
   job.replace = line.force;
   job.maxPixels = line.maxPixels;
+  job.maxWork = line.maxWork;
   job.quiet = line.quiet;
   job.showProgress = line.errorIsTerminal && !line.quiet;
   if (from == ".mirl" && to == ".ora") return ConvertMirlToOra(job, err);

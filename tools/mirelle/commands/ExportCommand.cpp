@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "tools/mirelle/sequences/CanvasLimits.h"
+#include "tools/mirelle/sequences/WorkBudget.h"
 #include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/sequences/DocumentReading.h"
 #include "tools/mirelle/base/ExitCodes.h"
@@ -38,6 +39,10 @@ int RunExport(const CommandLine& line, std::ostream& /*out*/,
   // The canvas limits before the folder is made.
   std::string refusal =
       CanvasLimitRefusal(reading.width, reading.height, line.maxPixels);
+  if (refusal.empty()) {
+    refusal = LayerWorkRefusal(int64_t(reading.layers.size()), reading.width,
+                               reading.height, line.maxWork);
+  }
   const int refusalStatus = refusal.empty() ? ExitCannotWrite : ExitRefused;
   if (refusal.empty()) refusal = PngSizeRefusal(reading.width, reading.height);
   if (!refusal.empty()) {
@@ -66,8 +71,10 @@ int RunExport(const CommandLine& line, std::ostream& /*out*/,
     targets[i] = (fs::path(line.output) /
                   LayerFileName(i, count, reading.layers[i].name))
                      .string();
+    // The names are the tool's, made from the file: a link planted at one
+    // is refused, never written through.
     std::string problem;
-    if (CheckOutputTarget(targets[i], line.force, problem) !=
+    if (CheckOutputTarget(targets[i], line.force, problem, LinkPolicy::Refuse) !=
         WriteStatus::Written) {
       err << "mirelle: " << problem << "; nothing written\n";
       return ExitCannotWrite;
@@ -93,8 +100,8 @@ int RunExport(const CommandLine& line, std::ostream& /*out*/,
     progress.Clear();
     if (!encoded) {
       err << "mirelle: layer " << index << ": " << error << "\n";
-    } else if (WriteFileAtomically(target, png, line.force, error) !=
-               WriteStatus::Written) {
+    } else if (WriteFileAtomically(target, png, line.force, error, nullptr,
+                                   LinkPolicy::Refuse) != WriteStatus::Written) {
       err << "mirelle: " << error << "\n";
     } else {
       if (!line.quiet)
@@ -111,7 +118,7 @@ int RunExport(const CommandLine& line, std::ostream& /*out*/,
     image.height = described.height;
     return true;
   };
-  const CanvasLimits limits{line.maxPixels, true};
+  const CanvasLimits limits{line.maxPixels, true, line.maxWork};
   if (const int opened = StreamDocument(session, line.input, limits, stream,
                                         image, err, &progress, "writing")) {
     return opened;

@@ -14,12 +14,6 @@
 namespace mirelle::tool {
 
 int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  std::string problem;
-  if (CheckOutputTarget(line.output, line.force, problem) !=
-      WriteStatus::Written) {
-    err << "mirelle: " << problem << "\n";
-    return ExitCannotWrite;
-  }
   ModuleSession session;
   editor::OpenedImage image;
   Progress progress(err, ProgressWantedBy(line));
@@ -48,7 +42,7 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
         {argb, layer.visible, layer.opacity, mode.value_or(BlendMode::Normal)});
     return true;
   };
-  const CanvasLimits limits{line.maxPixels, true};
+  const CanvasLimits limits{line.maxPixels, true, line.maxWork};
   if (const int status = StreamDocument(session, line.input, limits, stream,
                                         image, err, &progress, "compositing")) {
     return status;

@@ -29,7 +29,7 @@ int OpenFile(const std::string& argument, const CommandLine& line,
   // properties are taken.
   // A file the module refuses is still reported: what the editor got.
   const int status =
-      StreamDocument(session, path, CanvasLimits{line.maxPixels, false}, {},
+      StreamDocument(session, path, CanvasLimits{line.maxPixels, false, line.maxWork}, {},
                      image, err, &progress);
   if (status != ExitSuccess && image.result == 0) return status;
   progress.Clear();

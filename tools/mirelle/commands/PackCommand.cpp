@@ -15,12 +15,6 @@
 namespace mirelle::tool {
 
 int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  std::string problem;
-  if (CheckOutputTarget(line.output, line.force, problem) !=
-      WriteStatus::Written) {
-    err << "mirelle: " << problem << "\n";
-    return ExitCannotWrite;
-  }
   std::vector<PackInput> inputs;
   // The save sequence gives no sign between its layers: the line counts
   // the inputs read.

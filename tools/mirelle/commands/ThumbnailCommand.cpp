@@ -13,11 +13,8 @@ namespace mirelle::tool {
 
 int RunThumbnail(const CommandLine& line, std::ostream& /*out*/,
                  std::ostream& err) {
-  if (!line.force && PathExists(line.output)) {
-    err << "mirelle: " << line.output
-        << " exists (use --force to replace it)\n";
-    return ExitCannotWrite;
-  }
+  // The target was checked before the work (RunCommand); it is checked
+  // again as the preview is put in place.
   ModuleSession session;
   editor::OpenedImage image;
   // Each layer composited as it arrives; hidden ones are not asked for.
@@ -37,8 +34,9 @@ int RunThumbnail(const CommandLine& line, std::ostream& /*out*/,
                            .value_or(BlendMode::Normal)});
     return true;
   };
-  // The canvas flatten could write, no larger: the preview is that image.
-  const CanvasLimits limits{line.maxPixels, true};
+  // Only the preview is written as PNG: every canvas the pixel limit admits
+  // has one.
+  const CanvasLimits limits{line.maxPixels, false, line.maxWork};
   if (const int status =
           StreamDocument(session, line.input, limits, stream, image, err)) {
     return status;

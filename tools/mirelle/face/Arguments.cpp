@@ -116,6 +116,16 @@ void AddMaxPixels(CLI::App* app, int64_t& maxPixels) {
                             "a pixel count (a decimal number from 1)"));
 }
 
+// --max-work on the same subcommands.
+void AddMaxWork(CLI::App* app, int64_t& maxWork) {
+  app->add_option("--max-work", maxWork,
+                  "Refuse files whose layers sum to more pixels than this "
+                  "(layers times canvas) before any work (default " +
+                      std::to_string(DefaultMaxWork) + ")")
+      ->check(DecimalNumber(1, int64_t(1) << 62,
+                            "a pixel count (a decimal number from 1)"));
+}
+
 // Usage errors found after parsing; "" when there are none.
 std::string CheckPack(const CommandLine& line) {
   const size_t inputs = line.inputs.size();
@@ -183,6 +193,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
   opener->add_flag("--json", line.json,
                    "Print one JSON object per file, one per line (JSON Lines)");
   AddMaxPixels(opener, line.maxPixels);
+  AddMaxWork(opener, line.maxWork);
   AddQuiet(opener, line);
 
   CLI::App* exporter = app.add_subcommand(
@@ -201,6 +212,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
       ->check(IndexNumber());
   exporter->add_flag("--force", line.force, "Replace existing files");
   AddMaxPixels(exporter, line.maxPixels);
+  AddMaxWork(exporter, line.maxWork);
   AddQuiet(exporter, line);
 
   CLI::App* flatten = app.add_subcommand(
@@ -216,6 +228,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
                     "Replace an existing OUT; write to standard output also "
                     "when it is a terminal");
   AddMaxPixels(flatten, line.maxPixels);
+  AddMaxWork(flatten, line.maxWork);
   AddQuiet(flatten, line);
   flatten->footer(FlattenFooter);
 
@@ -250,6 +263,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
                  "Replace an existing OUT; write to standard output also "
                  "when it is a terminal");
   AddMaxPixels(pack, line.maxPixels);
+  AddMaxWork(pack, line.maxWork);
   AddQuiet(pack, line);
 
   CLI::App* demo = app.add_subcommand(
@@ -274,6 +288,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
       ->required();
   convert->add_flag("--force", line.force, "Replace an existing OUT");
   AddMaxPixels(convert, line.maxPixels);
+  AddMaxWork(convert, line.maxWork);
   AddQuiet(convert, line);
   convert->footer(ConvertFooter);
 
@@ -290,6 +305,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
       ->capture_default_str();
   thumbnail->add_flag("--force", line.force, "Replace an existing OUT");
   AddMaxPixels(thumbnail, line.maxPixels);
+  AddMaxWork(thumbnail, line.maxWork);
   AddQuiet(thumbnail, line);
 
   try {

@@ -119,9 +119,10 @@ class ArchiveBuilder {
 }  // namespace
 
 int ConvertMirlToOra(const Conversion& job, std::ostream& err) {
-  if (!job.replace && PathExists(job.output)) {
-    err << "mirelle: " << job.output
-        << " exists (use --force to replace it)\n";
+  std::string problem;
+  if (CheckOutputTarget(job.output, job.replace, problem) !=
+      WriteStatus::Written) {
+    err << "mirelle: " << problem << "\n";
     return ExitCannotWrite;
   }
   ModuleSession session;
@@ -139,7 +140,7 @@ int ConvertMirlToOra(const Conversion& job, std::ostream& err) {
     archiveFailed = !builder.AddLayer(index, layer, argb);
     return !archiveFailed;
   };
-  const CanvasLimits limits{job.maxPixels, true};
+  const CanvasLimits limits{job.maxPixels, true, job.maxWork};
   if (const int status = StreamDocument(session, job.input, limits, stream,
                                         image, err, &progress, "converting")) {
     return status;

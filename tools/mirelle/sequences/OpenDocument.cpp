@@ -39,6 +39,10 @@ int StreamDocument(ModuleSession& session, const std::string& path,
     total = count;
     refusal =
         CanvasLimitRefusal(described.width, described.height, limits.maxPixels);
+    if (refusal.empty()) {
+      refusal = LayerWorkRefusal(count, described.width, described.height,
+                                 limits.maxWork);
+    }
     if (!refusal.empty()) {
       status = ExitRefused;
     } else if (limits.writtenAsPng && described.width > 0 &&
