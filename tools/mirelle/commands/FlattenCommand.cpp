@@ -8,6 +8,7 @@
 #include "tools/mirelle/files/OutputFile.h"
 #include "tools/mirelle/images/Png.h"
 #include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/base/Warnings.h"
 #include "tools/mirelle/reports/Report.h"
 #include "tools/mirelle/files/TextSafety.h"
 
@@ -17,6 +18,7 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
   ModuleSession session;
   editor::OpenedImage image;
   Progress progress(err, ProgressWantedBy(line));
+  Warnings warnings(err, line.quiet, &progress);
   // Each layer is composited as it arrives, so that only the module's canvas
   // of it is held besides the one being built.
   std::unique_ptr<FlattenCanvas> canvas;
@@ -29,9 +31,9 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
   // asked for.
   stream.wantPixels = [&](int32_t index, const editor::OpenedLayer& layer) {
     if (layer.visible && !BlendModeFromKey(layer.blendKey, session.Keys())) {
-      progress.Clear();
-      err << "mirelle: layer " << index << ": "
-          << BlendText(layer.blendKey, session.Keys()) << "\n";
+      warnings.Warn("layers of an unknown blend mode",
+                    "layer " + std::to_string(index) + ": " +
+                        BlendText(layer.blendKey, session.Keys()));
     }
     return layer.visible && layer.opacity != 0;
   };
@@ -77,6 +79,7 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return ExitCannotWrite;
   }
   progress.Clear();
+  warnings.Finish();
   if (!line.quiet)
     err << "wrote " << ShownOutput(line.output) << " (" << image.width << " x "
         << image.height << ", " << visible << " of " << image.layers.size()

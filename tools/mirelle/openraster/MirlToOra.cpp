@@ -11,6 +11,7 @@
 #include "tools/mirelle/files/OutputFile.h"
 #include "tools/mirelle/images/Png.h"
 #include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/base/Warnings.h"
 #include "tools/mirelle/sequences/Refusal.h"
 #include "tools/mirelle/images/ScaleToFit.h"
 #include "tools/mirelle/openraster/ZipWriter.h"
@@ -128,6 +129,7 @@ int ConvertMirlToOra(const Conversion& job, std::ostream& err) {
   ModuleSession session;
   editor::OpenedImage image;
   Progress progress(err, job.showProgress);
+  Warnings warnings(err, job.quiet, &progress);
   ArchiveBuilder builder(session.Keys());
   bool archiveFailed = false;
   editor::OpenStream stream;
@@ -163,9 +165,11 @@ int ConvertMirlToOra(const Conversion& job, std::ostream& err) {
     const editor::OpenedLayer& layer = image.layers[i];
     const auto mode = BlendModeFromKey(layer.blendKey, session.Keys());
     if (!mode) {
-      err << "mirelle: warning: layer " << i << " \"" << layer.name
-          << "\": blend key " << KeyText(layer.blendKey)
-          << " is none of the nine modes; written as normal (svg:src-over)\n";
+      warnings.Warn("layers of an unknown blend mode",
+                    "layer " + std::to_string(i) + " \"" + layer.name +
+                        "\": blend key " + KeyText(layer.blendKey) +
+                        " is none of the nine modes; written as normal "
+                        "(svg:src-over)");
     }
     stack.layers.push_back({layer.name, LayerEntry(i), 0, 0, layer.opacity,
                             layer.visible,
@@ -184,10 +188,12 @@ int ConvertMirlToOra(const Conversion& job, std::ostream& err) {
     return ExitCannotWrite;
   }
   if (changedNames > 0) {
-    err << "mirelle: warning: " << changedNames
-        << " layer names hold characters that XML cannot carry; they were "
-           "written as U+FFFD\n";
+    warnings.Warn("names XML cannot carry",
+                  std::to_string(changedNames) +
+                      " layer names hold characters that XML cannot carry; "
+                      "they were written as U+FFFD");
   }
+  warnings.Finish();
   if (!job.quiet)
     err << "wrote " << ShownOutput(job.output) << " (" << image.width << " x "
         << image.height << ", " << stack.layers.size() << " layers)\n";
