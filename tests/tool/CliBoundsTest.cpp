@@ -11,9 +11,9 @@
 #include "tests/support/MirelleFileBuilder.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolRun.h"
-#include "tools/mirelle/sequences/CanvasLimits.h"
 #include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/sequences/CanvasLimits.h"
 
 namespace fs = std::filesystem;
 using namespace mirelle::tool;
@@ -207,7 +207,8 @@ TEST_F(CliBoundsTest, TheLimitOfPngAppliesToThePngThatIsWritten) {
   // and refuse before any work; thumbnail writes a preview of 256 pixels.
   constexpr int32_t Width = 8193, Height = 8192;
   static_assert(int64_t(Width) * Height > MaxPngPixels);
-  const std::string wide = Write("wide.mirl", DeclaredCanvasFile(Width, Height));
+  const std::string wide =
+      Write("wide.mirl", DeclaredCanvasFile(Width, Height));
   const Outcome flatten = Run({"flatten", wide, Path("w.png")});
   EXPECT_EQ(flatten.status, ExitCannotWrite);
   EXPECT_NE(flatten.err.find("cannot be written as PNG"), std::string::npos)
@@ -220,8 +221,8 @@ TEST_F(CliBoundsTest, TheLimitOfPngAppliesToThePngThatIsWritten) {
                                std::to_string(Height) + ")\n");
   RgbaImage preview;
   std::string error;
-  ASSERT_TRUE(DecodePng(mirelle::testing::ReadBytes(Path("t.png")), preview,
-                        error))
+  ASSERT_TRUE(
+      DecodePng(mirelle::testing::ReadBytes(Path("t.png")), preview, error))
       << error;
   EXPECT_EQ(preview.width, 256);
   EXPECT_FALSE(fs::exists(Path("w.png")));

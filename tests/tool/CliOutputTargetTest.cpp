@@ -53,12 +53,10 @@ class CliOutputTargetTest : public mirelle::testing::FolderTest {
 
   // Every subcommand that writes one file, writing `target`.
   std::vector<std::vector<std::string>> Writers(const std::string& target) {
-    return {{"flatten", SamplePath, target},
-            {"thumbnail", SamplePath, target},
-            {"pack", target, Path("in.png")},
-            {"convert", SamplePath, target},
-            {"convert", Path("in.ora"), target},
-            {"demo", target}};
+    return {
+        {"flatten", SamplePath, target},     {"thumbnail", SamplePath, target},
+        {"pack", target, Path("in.png")},    {"convert", SamplePath, target},
+        {"convert", Path("in.ora"), target}, {"demo", target}};
   }
 };
 
@@ -146,11 +144,11 @@ TEST_F(CliOutputTargetTest, StandardOutputByNameNeverReplacesARedirectedFile) {
           "pack " + name + " " + Path("in.png") + " --force",
           "convert " + SamplePath + " " + name + " --force"}) {
       SCOPED_TRACE(args);
-      EXPECT_EQ(Shell(tool + " " + args + " >> " + log + " 2>" +
-                      Path("err.txt")),
-                ExitCannotWrite);
-      EXPECT_EQ(ReadText(Path("err.txt")), "mirelle: cannot write " + name +
-                                               ": " + StreamReason + "\n");
+      EXPECT_EQ(
+          Shell(tool + " " + args + " >> " + log + " 2>" + Path("err.txt")),
+          ExitCannotWrite);
+      EXPECT_EQ(ReadText(Path("err.txt")),
+                "mirelle: cannot write " + name + ": " + StreamReason + "\n");
       EXPECT_EQ(ReadText(log), "kept\n");
     }
   }

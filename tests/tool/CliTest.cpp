@@ -12,16 +12,16 @@
 #include <string_view>
 
 #include "tests/support/TestFolder.h"
-#include "tools/mirelle/face/Arguments.h"
-#include "tools/mirelle/images/BlendModes.h"
-#include "tools/mirelle/sequences/ChunkList.h"
-#include "tools/mirelle/images/Composite.h"
 #include "tools/mirelle/base/ExitCodes.h"
-#include "tools/mirelle/files/OutputFile.h"
-#include "tools/mirelle/sequences/PackDocument.h"
-#include "tools/mirelle/images/Png.h"
 #include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/face/Arguments.h"
+#include "tools/mirelle/files/OutputFile.h"
 #include "tools/mirelle/files/SafeNames.h"
+#include "tools/mirelle/images/BlendModes.h"
+#include "tools/mirelle/images/Composite.h"
+#include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/sequences/ChunkList.h"
+#include "tools/mirelle/sequences/PackDocument.h"
 
 namespace fs = std::filesystem;
 using namespace mirelle::tool;
@@ -638,8 +638,8 @@ PackInput PngInput(const std::string& name, int32_t width, int32_t height,
                    const Bytes& rgba) {
   Bytes png;
   std::string error;
-  EXPECT_TRUE(EncodePng(width, height, rgba.data(), PixelOrder::Rgba, png,
-                        error));
+  EXPECT_TRUE(
+      EncodePng(width, height, rgba.data(), PixelOrder::Rgba, png, error));
   PackInput input;
   input.name = name;
   input.shownPath = name + ".png";

@@ -47,7 +47,8 @@ TEST(Warnings, TheFirstFewOfEachKindAndHowManyMore) {
   std::ostringstream err;
   {
     Warnings warnings(err, false);
-    for (int i = 0; i < 12; ++i) warnings.Warn("odd", "odd " + std::to_string(i));
+    for (int i = 0; i < 12; ++i)
+      warnings.Warn("odd", "odd " + std::to_string(i));
     warnings.Warn("rare", "rare 0");
     EXPECT_EQ(warnings.Count("odd"), 12);
     EXPECT_EQ(warnings.Total(), 13);
@@ -88,9 +89,10 @@ TEST_F(CliWarningsTest, ManyWarningsOfOneKindAreCountedAndQuietSilencesThem) {
     const ToolOutcome shown = RunTool(args);
     ASSERT_EQ(shown.status, ExitSuccess) << shown.err;
     EXPECT_EQ(Lines(shown.err, "mirelle: warning: layer "), 5u) << shown.err;
-    EXPECT_EQ(Lines(shown.err, "mirelle: warning: 7 more warnings of this "
-                               "kind (layers of an unknown blend mode) left "
-                               "out"),
+    EXPECT_EQ(Lines(shown.err,
+                    "mirelle: warning: 7 more warnings of this "
+                    "kind (layers of an unknown blend mode) left "
+                    "out"),
               1u)
         << shown.err;
     std::vector<std::string> quiet = args;
@@ -117,8 +119,8 @@ TEST_F(CliWarningsTest, SeventyThousandLayersMakeAValidArchiveAndAFewLines) {
   ASSERT_TRUE(zip.Open(Path("many.ora"), error, Layers + 4)) << error;
   EXPECT_EQ(zip.Entries().size(), size_t(Layers + 4));
   EXPECT_NE(zip.Find("stack.xml"), nullptr);
-  const ToolOutcome quiet =
-      RunTool({"convert", "-q", Path("many.mirl"), Path("many.ora"), "--force"});
+  const ToolOutcome quiet = RunTool(
+      {"convert", "-q", Path("many.mirl"), Path("many.ora"), "--force"});
   ASSERT_EQ(quiet.status, ExitSuccess) << quiet.err;
   EXPECT_EQ(quiet.err, "");
 }

@@ -32,8 +32,8 @@ struct Outcome : mirelle::testing::ToolOutcome {
 // `layers` layers of 1 x 1 pixel on a canvas of width x height: a few bytes
 // a layer, whatever the canvas.
 Bytes ManyLayersFile(int32_t width, int32_t height, int layers) {
-  std::vector<std::string> attributes(
-      size_t(layers), R"(name="l" width="1" height="1")");
+  std::vector<std::string> attributes(size_t(layers),
+                                      R"(name="l" width="1" height="1")");
   MirelleFileBuilder file;
   file.Header(1, 16, width, height).Info(ImageXml(width, height, attributes));
   for (int i = 0; i < layers; ++i) file.Layer(Bytes{255, 1, 2, 3});
@@ -172,9 +172,9 @@ TEST_F(CliWorkBudgetTest, PackHoldsOneDecodedLayerWhateverTheCount) {
     std::vector<std::string> args = {"pack",
                                      Path(std::to_string(count) + ".mirl")};
     for (int i = 0; i < count; ++i) {
-      args.push_back(WritePng(std::to_string(count) + "-" + std::to_string(i) +
-                                  ".png",
-                              Width, Height, uint8_t(i)));
+      args.push_back(
+          WritePng(std::to_string(count) + "-" + std::to_string(i) + ".png",
+                   Width, Height, uint8_t(i)));
     }
     const Outcome run = Run(args);
     ASSERT_EQ(run.status, ExitSuccess) << run.err;
@@ -198,10 +198,10 @@ TEST_F(CliWorkBudgetTest, PackHoldsOneDecodedLayerWhateverTheCount) {
   for (int i = 0; i < 8; ++i) {
     RgbaImage layer;
     std::string error;
-    ASSERT_TRUE(DecodePng(mirelle::testing::ReadBytes(
-                              Path("out/0" + std::to_string(i) + "-8-" +
-                                   std::to_string(i) + ".png")),
-                          layer, error))
+    ASSERT_TRUE(DecodePng(
+        mirelle::testing::ReadBytes(Path("out/0" + std::to_string(i) + "-8-" +
+                                         std::to_string(i) + ".png")),
+        layer, error))
         << error;
     ASSERT_EQ(layer.width, Width);
     EXPECT_EQ(layer.rgba[0], uint8_t(i)) << "layer " << i;

@@ -29,8 +29,8 @@ Bytes SmallArchive() {
   ZipWriter writer;
   Bytes archive;
   std::string error;
-  EXPECT_TRUE(writer.Add("mimetype", TextBytes("image/openraster"), true,
-                         error));
+  EXPECT_TRUE(
+      writer.Add("mimetype", TextBytes("image/openraster"), true, error));
   EXPECT_TRUE(writer.Add("stack.xml", Bytes(300, 'x'), false, error));
   EXPECT_TRUE(writer.Finish(archive, error)) << error;
   return archive;
@@ -76,10 +76,12 @@ TEST(ZipIntegrity, LocalHeadersThatDisagreeWithTheCentralDirectoryAreRefused) {
        "disagrees with the central directory in its flags"},
       {"another method", "stack.xml", 8, 8,
        "the local header of the entry \"stack.xml\" is missing or disagrees"},
-      {"another CRC", "mimetype", 14, 1, "\"mimetype\" is missing or disagrees"},
+      {"another CRC", "mimetype", 14, 1,
+       "\"mimetype\" is missing or disagrees"},
       {"another compressed size", "stack.xml", 18, 1,
        "\"stack.xml\" is missing or disagrees"},
-      {"another size", "mimetype", 22, 1, "\"mimetype\" is missing or disagrees"},
+      {"another size", "mimetype", 22, 1,
+       "\"mimetype\" is missing or disagrees"},
       {"no signature", "stack.xml", 0, 0xFF,
        "\"stack.xml\" is missing or disagrees"},
   };
@@ -104,7 +106,8 @@ TEST(ZipIntegrity, LocalHeadersThatDisagreeWithTheCentralDirectoryAreRefused) {
 }
 
 void PutLittle(Bytes& bytes, size_t at, uint64_t value, int count) {
-  for (int i = 0; i < count; ++i) bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
+  for (int i = 0; i < count; ++i)
+    bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
 }
 
 TEST(ZipIntegrity, LocalZip64SizesAreComparedToo) {

@@ -1,19 +1,19 @@
 #include <filesystem>
 #include <ostream>
 
-#include "tools/mirelle/sequences/CanvasLimits.h"
-#include "tools/mirelle/sequences/WorkBudget.h"
-#include "tools/mirelle/commands/Commands.h"
-#include "tools/mirelle/sequences/DocumentReading.h"
 #include "tools/mirelle/base/ExitCodes.h"
-#include "tools/mirelle/sequences/OpenDocument.h"
-#include "tools/mirelle/files/OutputFile.h"
-#include "tools/mirelle/images/Png.h"
 #include "tools/mirelle/base/Progress.h"
-#include "tools/mirelle/reports/Report.h"
+#include "tools/mirelle/commands/Commands.h"
+#include "tools/mirelle/files/OutputFile.h"
 #include "tools/mirelle/files/SafeNames.h"
 #include "tools/mirelle/files/SpoolFile.h"
 #include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/reports/Report.h"
+#include "tools/mirelle/sequences/CanvasLimits.h"
+#include "tools/mirelle/sequences/DocumentReading.h"
+#include "tools/mirelle/sequences/OpenDocument.h"
+#include "tools/mirelle/sequences/WorkBudget.h"
 
 namespace fs = std::filesystem;
 
@@ -74,8 +74,8 @@ int RunExport(const CommandLine& line, std::ostream& /*out*/,
     // The names are the tool's, made from the file: a link planted at one
     // is refused, never written through.
     std::string problem;
-    if (CheckOutputTarget(targets[i], line.force, problem, LinkPolicy::Refuse) !=
-        WriteStatus::Written) {
+    if (CheckOutputTarget(targets[i], line.force, problem,
+                          LinkPolicy::Refuse) != WriteStatus::Written) {
       err << "mirelle: " << problem << "; nothing written\n";
       return ExitCannotWrite;
     }
@@ -101,7 +101,8 @@ int RunExport(const CommandLine& line, std::ostream& /*out*/,
     if (!encoded) {
       err << "mirelle: layer " << index << ": " << error << "\n";
     } else if (WriteFileAtomically(target, png, line.force, error, nullptr,
-                                   LinkPolicy::Refuse) != WriteStatus::Written) {
+                                   LinkPolicy::Refuse) !=
+               WriteStatus::Written) {
       err << "mirelle: " << error << "\n";
     } else {
       if (!line.quiet)

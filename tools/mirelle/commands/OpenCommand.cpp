@@ -4,13 +4,13 @@
 #include <ostream>
 #include <utility>
 
-#include "tools/mirelle/sequences/ChunkList.h"
-#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/files/InputFile.h"
-#include "tools/mirelle/sequences/OpenDocument.h"
-#include "tools/mirelle/reports/Report.h"
 #include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/reports/Report.h"
+#include "tools/mirelle/sequences/ChunkList.h"
+#include "tools/mirelle/sequences/OpenDocument.h"
 
 namespace mirelle::tool {
 namespace {
@@ -28,9 +28,9 @@ int OpenFile(const std::string& argument, const CommandLine& line,
   // Every layer is asked for, as the editor does, and none is kept once its
   // properties are taken.
   // A file the module refuses is still reported: what the editor got.
-  const int status =
-      StreamDocument(session, path, CanvasLimits{line.maxPixels, false, line.maxWork}, {},
-                     image, err, &progress);
+  const int status = StreamDocument(
+      session, path, CanvasLimits{line.maxPixels, false, line.maxWork}, {},
+      image, err, &progress);
   if (status != ExitSuccess && image.result == 0) return status;
   progress.Clear();
   progress.StepDone("opening");

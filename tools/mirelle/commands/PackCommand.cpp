@@ -75,8 +75,8 @@ int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return layers.Prepare(index, preparation);
   };
   editor::SaveOutcome outcome;
-  const int64_t refusedBefore = session.Editor().BufferRequests() -
-                                session.Editor().BuffersGranted();
+  const int64_t refusedBefore =
+      session.Editor().BufferRequests() - session.Editor().BuffersGranted();
   if (const int status =
           SaveDocument(session, document, line.output, line.force, outcome, err,
                        options, &out, &progress)) {

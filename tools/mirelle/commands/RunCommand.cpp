@@ -2,8 +2,8 @@
 #include <new>
 #include <ostream>
 
-#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/files/InputFile.h"
 #include "tools/mirelle/files/OutputFile.h"
 

@@ -1,13 +1,13 @@
 #include <memory>
 #include <ostream>
 
-#include "tools/mirelle/commands/Commands.h"
-#include "tools/mirelle/images/Composite.h"
 #include "tools/mirelle/base/ExitCodes.h"
-#include "tools/mirelle/sequences/OpenDocument.h"
+#include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/files/OutputFile.h"
+#include "tools/mirelle/images/Composite.h"
 #include "tools/mirelle/images/Png.h"
 #include "tools/mirelle/images/ScaleToFit.h"
+#include "tools/mirelle/sequences/OpenDocument.h"
 
 namespace mirelle::tool {
 

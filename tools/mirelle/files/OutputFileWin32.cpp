@@ -39,8 +39,8 @@ bool NamesDevice(const std::string& path) {
     stem.pop_back();
   }
   for (char& c : stem) c = char(std::toupper(static_cast<unsigned char>(c)));
-  static const char* const devices[] = {"CON", "PRN", "AUX", "NUL",
-                                        "CONIN$", "CONOUT$"};
+  static const char* const devices[] = {"CON", "PRN",    "AUX",
+                                        "NUL", "CONIN$", "CONOUT$"};
   for (const char* device : devices) {
     if (stem == device) return true;
   }

@@ -2,19 +2,19 @@
 #include <memory>
 #include <ostream>
 
-#include "tools/mirelle/images/Composite.h"
 #include "tools/mirelle/base/ExitCodes.h"
-#include "tools/mirelle/sequences/OpenDocument.h"
+#include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/base/Warnings.h"
+#include "tools/mirelle/files/OutputFile.h"
+#include "tools/mirelle/images/Composite.h"
+#include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/images/ScaleToFit.h"
 #include "tools/mirelle/openraster/OraBlendModes.h"
 #include "tools/mirelle/openraster/OraConvert.h"
 #include "tools/mirelle/openraster/OraStack.h"
-#include "tools/mirelle/files/OutputFile.h"
-#include "tools/mirelle/images/Png.h"
-#include "tools/mirelle/base/Progress.h"
-#include "tools/mirelle/base/Warnings.h"
-#include "tools/mirelle/sequences/Refusal.h"
-#include "tools/mirelle/images/ScaleToFit.h"
 #include "tools/mirelle/openraster/ZipWriter.h"
+#include "tools/mirelle/sequences/OpenDocument.h"
+#include "tools/mirelle/sequences/Refusal.h"
 
 namespace mirelle::tool {
 namespace {

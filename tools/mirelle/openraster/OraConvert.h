@@ -18,8 +18,8 @@ struct Conversion {
   bool replace = false;  // an existing output may be replaced
   int64_t maxPixels = DefaultMaxPixels;
   int64_t maxWork = DefaultMaxWork;  // layers (or entries) times their pixels
-  bool quiet = false;         // no "wrote" line, no warnings
-  bool showProgress = false;  // a progress line on standard error
+  bool quiet = false;                // no "wrote" line, no warnings
+  bool showProgress = false;         // a progress line on standard error
 };
 
 int ConvertMirlToOra(const Conversion& job, std::ostream& err);

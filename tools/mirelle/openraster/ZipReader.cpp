@@ -45,7 +45,8 @@ bool Zip64LocalSizes(const std::vector<uint8_t>& extra, bool wantUncompressed,
     const size_t size = Little(&extra[at + 2], 2);
     if (at + 4 + size > extra.size()) return false;
     if (tag == 1) {
-      const size_t needed = (wantUncompressed ? 8 : 0) + (wantCompressed ? 8 : 0);
+      const size_t needed =
+          (wantUncompressed ? 8 : 0) + (wantCompressed ? 8 : 0);
       if (size < needed) return false;
       size_t field = at + 4;
       if (wantUncompressed) {
@@ -174,8 +175,7 @@ bool ZipReader::Open(const std::string& path, std::string& error,
   }
   if (int64_t(global.number_entry) > maxEntries) {
     error = "the archive declares " + std::to_string(global.number_entry) +
-            " entries; at most " + std::to_string(maxEntries) +
-            " are accepted";
+            " entries; at most " + std::to_string(maxEntries) + " are accepted";
     return false;
   }
   // The local headers are read beside minizip, from a file of their own.

@@ -67,7 +67,8 @@ constexpr size_t EndBytes = 22;  // the end record without a comment
 
 uint64_t ReadLittle(const std::vector<uint8_t>& bytes, size_t at, int count) {
   uint64_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[at + size_t(i)];
+  for (int i = count - 1; i >= 0; --i)
+    value = value << 8 | bytes[at + size_t(i)];
   return value;
 }
 
@@ -83,8 +84,7 @@ bool AddZip64End(std::vector<uint8_t>& archive, uint64_t entries) {
   if (archive.size() < EndBytes) return false;
   const size_t end = archive.size() - EndBytes;
   if (ReadLittle(archive, end, 4) != EndSignature) return false;
-  if (end >= 20 &&
-      ReadLittle(archive, end - 20, 4) == Zip64LocatorSignature) {
+  if (end >= 20 && ReadLittle(archive, end - 20, 4) == Zip64LocatorSignature) {
     return true;  // minizip wrote them
   }
   const uint64_t directoryBytes = ReadLittle(archive, end + 12, 4);

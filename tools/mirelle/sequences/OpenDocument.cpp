@@ -8,10 +8,10 @@
 
 #include "editor/ImageBytes.h"
 #include "tools/mirelle/base/ExitCodes.h"
-#include "tools/mirelle/images/Png.h"
-#include "tools/mirelle/sequences/Refusal.h"
 #include "tools/mirelle/files/SpoolFile.h"
 #include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/sequences/Refusal.h"
 
 namespace mirelle::tool {
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "editor/OpenSession.h"
+#include "tools/mirelle/base/Progress.h"
 #include "tools/mirelle/sequences/CanvasLimits.h"
 #include "tools/mirelle/sequences/ModuleSession.h"
 #include "tools/mirelle/sequences/WorkBudget.h"
-#include "tools/mirelle/base/Progress.h"
 
 namespace mirelle::tool {
 
