@@ -114,11 +114,13 @@ TEST_F(CliWarningsTest, SeventyThousandLayersMakeAValidArchiveAndAFewLines) {
   EXPECT_EQ(Lines(run.err, std::to_string(Layers - 5) + " more warnings"), 1u);
   // The layers, the stack, the mimetype, the flattened image and its
   // thumbnail: past what the classic end record counts.
-  ZipReader zip;
-  std::string error;
-  ASSERT_TRUE(zip.Open(Path("many.ora"), error, Layers + 4)) << error;
-  EXPECT_EQ(zip.Entries().size(), size_t(Layers + 4));
-  EXPECT_NE(zip.Find("stack.xml"), nullptr);
+  {  // closed before the archive is replaced (Windows keeps open files)
+    ZipReader zip;
+    std::string error;
+    ASSERT_TRUE(zip.Open(Path("many.ora"), error, Layers + 4)) << error;
+    EXPECT_EQ(zip.Entries().size(), size_t(Layers + 4));
+    EXPECT_NE(zip.Find("stack.xml"), nullptr);
+  }
   const ToolOutcome quiet = RunTool(
       {"convert", "-q", Path("many.mirl"), Path("many.ora"), "--force"});
   ASSERT_EQ(quiet.status, ExitSuccess) << quiet.err;
