@@ -75,15 +75,17 @@ TEST(ZipIntegrity, LocalHeadersThatDisagreeWithTheCentralDirectoryAreRefused) {
       {"UTF-8 names only locally", "stack.xml", 7, 8,
        "disagrees with the central directory in its flags"},
       {"another method", "stack.xml", 8, 8,
-       "the local header of the entry \"stack.xml\" is missing or disagrees"},
+       "the local header of the entry \"stack.xml\" disagrees with the "
+       "central directory in its compression method"},
       {"another CRC", "mimetype", 14, 1,
-       "\"mimetype\" is missing or disagrees"},
+       "\"mimetype\" disagrees with the central directory in its CRC"},
       {"another compressed size", "stack.xml", 18, 1,
-       "\"stack.xml\" is missing or disagrees"},
+       "\"stack.xml\" disagrees with the central directory in its sizes"},
       {"another size", "mimetype", 22, 1,
-       "\"mimetype\" is missing or disagrees"},
+       "\"mimetype\" disagrees with the central directory in its sizes"},
       {"no signature", "stack.xml", 0, 0xFF,
-       "\"stack.xml\" is missing or disagrees"},
+       "the local header of the entry \"stack.xml\" is missing or disagrees "
+       "with the central directory"},
   };
   const TestFolder folder("mirelle-zip-integrity");
   const std::string path = folder.Path("archive.zip");

@@ -102,6 +102,54 @@ std::string LocalDisagreement(const std::vector<uint8_t>& header,
   return "";
 }
 
+bool ReadAt(std::FILE* archive, uint64_t at, size_t count,
+            std::vector<uint8_t>& bytes) {
+  bytes.resize(count);
+  return archive != nullptr && at <= uint64_t(LONG_MAX) &&
+         std::fseek(archive, long(at), SEEK_SET) == 0 &&
+         std::fread(bytes.data(), 1, count, archive) == count;
+}
+
+// The local header that the central directory's record at `central` points
+// to, the archive taken to begin at its first byte: where minizip refuses a
+// local header, this finds it so that the message can say what disagrees.
+bool LocalHeaderByDirectory(std::FILE* archive, uint64_t central,
+                            std::vector<uint8_t>& header) {
+  std::vector<uint8_t> fixed, extra;
+  if (!ReadAt(archive, central, 46, fixed) ||
+      Little(fixed.data(), 4) != 0x02014b50) {
+    return false;
+  }
+  const size_t nameBytes = Little(&fixed[28], 2);
+  uint64_t offset = Little(&fixed[42], 4);
+  if (offset == 0xFFFFFFFFu) {
+    // The zip64 field holds the sizes first, each only where its 32-bit
+    // field is 0xFFFFFFFF.
+    const size_t skip = (Little(&fixed[24], 4) == 0xFFFFFFFFu ? 8 : 0) +
+                        (Little(&fixed[20], 4) == 0xFFFFFFFFu ? 8 : 0);
+    if (!ReadAt(archive, central + 46 + nameBytes, Little(&fixed[30], 2),
+                extra)) {
+      return false;
+    }
+    bool found = false;
+    for (size_t at = 0; at + 4 <= extra.size() && !found;) {
+      const size_t size = Little(&extra[at + 2], 2);
+      if (Little(&extra[at], 2) == 1 && size >= skip + 8 &&
+          at + 4 + size <= extra.size()) {
+        offset = Little64(&extra[at + 4 + skip]);
+        found = true;
+      }
+      at += 4 + size;
+    }
+    if (!found) return false;
+  }
+  std::vector<uint8_t> local;
+  if (!ReadAt(archive, offset, LocalHeaderBytes, local)) return false;
+  return ReadAt(
+      archive, offset,
+      LocalHeaderBytes + Little(&local[26], 2) + Little(&local[28], 2), header);
+}
+
 }  // namespace
 
 std::string CheckEntryName(const std::string& name) {
@@ -154,11 +202,8 @@ bool ZipReader::LocalHeader(std::FILE* archive, const ZipEntry& entry,
   unzCloseCurrentFile(m_file);
   const uint64_t fixedAndName = LocalHeaderBytes + entry.name.size();
   if (extra < 0 || data < fixedAndName + uint64_t(extra)) return false;
-  header.resize(size_t(fixedAndName) + size_t(extra));
   const uint64_t start = data - fixedAndName - uint64_t(extra);
-  return archive != nullptr && start <= uint64_t(LONG_MAX) &&
-         std::fseek(archive, long(start), SEEK_SET) == 0 &&
-         std::fread(header.data(), 1, header.size(), archive) == header.size();
+  return ReadAt(archive, start, size_t(fixedAndName) + size_t(extra), header);
 }
 
 bool ZipReader::Open(const std::string& path, std::string& error,
@@ -248,9 +293,15 @@ bool ZipReader::Open(const std::string& path, std::string& error,
     }
     entry.crc = uint32_t(info.crc);
     entry.flags = uint32_t(info.flag);
-    const bool headerRead = LocalHeader(archive.get(), entry, header);
-    const std::string disagreement =
+    bool headerRead = LocalHeader(archive.get(), entry, header);
+    std::string disagreement =
         headerRead ? LocalDisagreement(header, entry) : "";
+    if (!headerRead &&
+        LocalHeaderByDirectory(archive.get(), unzGetOffset64(m_file), header)) {
+      // minizip refused it: say what disagrees, where it can be told.
+      disagreement = LocalDisagreement(header, entry);
+      headerRead = !disagreement.empty() && disagreement != "signature";
+    }
     if (!headerRead || !disagreement.empty()) {
       error = "the local header of the entry " + Quoted(entry.name) +
               (headerRead ? " disagrees with the central directory in its " +
