@@ -65,7 +65,8 @@ int ResolveInputs(CommandLine& line, std::ostream& err) {
 // Binary data is not sent to a terminal unless asked for with --force.
 bool RefusesTerminalOutput(const CommandLine& line) {
   const bool binary = line.subcommand == Subcommand::Flatten ||
-                      line.subcommand == Subcommand::Pack;
+                      line.subcommand == Subcommand::Pack ||
+                      line.subcommand == Subcommand::Thumbnail;
   return binary && line.output == StandardOutputName && line.outputIsTerminal &&
          !line.force;
 }

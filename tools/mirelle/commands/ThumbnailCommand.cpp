@@ -11,7 +11,7 @@
 
 namespace mirelle::tool {
 
-int RunThumbnail(const CommandLine& line, std::ostream& /*out*/,
+int RunThumbnail(const CommandLine& line, std::ostream& out,
                  std::ostream& err) {
   // The target was checked before the work (RunCommand); it is checked
   // again as the preview is put in place.
@@ -54,7 +54,7 @@ int RunThumbnail(const CommandLine& line, std::ostream& /*out*/,
   std::string error;
   if (!EncodePng(preview.width, preview.height, preview.rgba.data(),
                  PixelOrder::Rgba, png, error, PngCompression::Fast) ||
-      WriteFileAtomically(line.output, png, line.force, error) !=
+      WriteFileAtomically(line.output, png, line.force, error, &out) !=
           WriteStatus::Written) {
     err << "mirelle: " << error << "\n";
     return ExitCannotWrite;
