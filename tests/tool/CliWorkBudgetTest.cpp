@@ -140,6 +140,11 @@ TEST_F(CliWorkBudgetTest, MaxWorkRaisesTheBudgetToTheExactFigure) {
       {{"flatten", file, Path("f.png"), "--max-work", "9216"}, ExitSuccess},
       {{"thumbnail", file, Path("t.png"), "--max-work", "9215"}, ExitRefused},
       {{"export", file, Path("e"), "--max-work", "9215"}, ExitRefused},
+      // One layer of 3072 pixels is expanded for --layer.
+      {{"export", file, Path("one"), "--layer", "1", "--max-work", "3071"},
+       ExitRefused},
+      {{"export", file, Path("one"), "--layer", "1", "--max-work", "3072"},
+       ExitSuccess},
       {{"convert", file, Path("c.ora"), "--max-work", "9215"}, ExitRefused},
       {{"pack", Path("p.mirl"), a, b, "--max-work", "6143"}, ExitRefused},
       {{"pack", Path("p.mirl"), a, b, "--max-work", "6144"}, ExitSuccess},

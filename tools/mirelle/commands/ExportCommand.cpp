@@ -39,9 +39,11 @@ int RunExport(const CommandLine& line, std::ostream& /*out*/,
   // The canvas limits before the folder is made.
   std::string refusal =
       CanvasLimitRefusal(reading.width, reading.height, line.maxPixels);
+  // Only the layer of --layer is expanded when it is given.
+  const int64_t expanded = line.layer >= 0 ? 1 : int64_t(reading.layers.size());
   if (refusal.empty()) {
-    refusal = LayerWorkRefusal(int64_t(reading.layers.size()), reading.width,
-                               reading.height, line.maxWork);
+    refusal =
+        LayerWorkRefusal(expanded, reading.width, reading.height, line.maxWork);
   }
   const int refusalStatus = refusal.empty() ? ExitCannotWrite : ExitRefused;
   if (refusal.empty()) refusal = PngSizeRefusal(reading.width, reading.height);
@@ -119,7 +121,7 @@ int RunExport(const CommandLine& line, std::ostream& /*out*/,
     image.height = described.height;
     return true;
   };
-  const CanvasLimits limits{line.maxPixels, true, line.maxWork};
+  const CanvasLimits limits{line.maxPixels, true, line.maxWork, expanded};
   if (const int opened = StreamDocument(session, line.input, limits, stream,
                                         image, err, &progress, "writing")) {
     return opened;

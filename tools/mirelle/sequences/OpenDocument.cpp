@@ -40,7 +40,11 @@ int StreamDocument(ModuleSession& session, const std::string& path,
     refusal =
         CanvasLimitRefusal(described.width, described.height, limits.maxPixels);
     if (refusal.empty()) {
-      refusal = LayerWorkRefusal(count, described.width, described.height,
+      const int64_t expanded =
+          limits.layersExpanded >= 0 && limits.layersExpanded < count
+              ? limits.layersExpanded
+              : int64_t(count);
+      refusal = LayerWorkRefusal(expanded, described.width, described.height,
                                  limits.maxWork);
     }
     if (!refusal.empty()) {

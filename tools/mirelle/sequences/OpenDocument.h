@@ -23,6 +23,9 @@ struct CanvasLimits {
   // Every layer is expanded to the canvas: the layer count times the canvas
   // is the work, refused above this.
   int64_t maxWork = DefaultMaxWork;
+  // How many layers are expanded, when fewer than all are asked for (export
+  // --layer N); -1: every layer.
+  int64_t layersExpanded = -1;
 };
 
 // Runs the open sequence on `path`, with `stream` seeing each step. Returns
