@@ -441,6 +441,75 @@ std::vector<std::pair<std::string, fuzz::ExpansionRecipe>> ExpansionSeeds() {
   return seeds;
 }
 
+// `layers` layers of 1 x 1 pixel, without a blend mode, on a canvas of
+// width x height: little file, much declared work.
+Bytes ManyLayers(int32_t width, int32_t height, int layers) {
+  std::vector<std::string> attributes(size_t(layers),
+                                      R"(name="l" width="1" height="1")");
+  MirelleFileBuilder file;
+  file.Header(1, 16, width, height).Info(ImageXml(width, height, attributes));
+  for (int i = 0; i < layers; ++i) file.Layer(Bytes{255, 1, 2, 3});
+  return file.Build();
+}
+
+uint32_t Little32(const Bytes& bytes, size_t at) {
+  return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 |
+         uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24;
+}
+
+void PutLittle(Bytes& out, uint64_t value, int count) {
+  for (int i = 0; i < count; ++i) out.push_back(uint8_t(value >> (8 * i)));
+}
+
+// `archive` with zip64 end records before its end record, whose counts say
+// "see zip64", as an archive of more than 65,534 entries has them.
+Bytes WithZip64End(Bytes archive) {
+  const size_t end = archive.size() - 22;
+  const uint16_t entries = uint16_t(archive[end + 10] | archive[end + 11] << 8);
+  Bytes records;
+  PutLittle(records, 0x06064b50, 4);
+  PutLittle(records, 44, 8);
+  PutLittle(records, 45, 2);
+  PutLittle(records, 45, 2);
+  PutLittle(records, 0, 8);
+  PutLittle(records, entries, 8);
+  PutLittle(records, entries, 8);
+  PutLittle(records, Little32(archive, end + 12), 8);
+  PutLittle(records, Little32(archive, end + 16), 8);
+  PutLittle(records, 0x07064b50, 4);
+  PutLittle(records, 0, 4);
+  PutLittle(records, end, 8);
+  PutLittle(records, 1, 4);
+  for (const size_t field : {end + 8, end + 10}) {
+    archive[field] = archive[field + 1] = 0xFF;
+  }
+  archive.insert(archive.begin() + long(end), records.begin(), records.end());
+  return archive;
+}
+
+// Seeds of the hostile cases the tool's tests build: files of much declared
+// work, archives whose local headers disagree with their central directory,
+// zip64 end records.
+void WriteHostileSeeds(const std::string& openDir, const std::string& oraDir) {
+  Write(openDir, "work-200-layers-8192", ManyLayers(8192, 8192, 200));
+  Write(openDir, "work-300-layers-16", ManyLayers(16, 16, 300));
+  const Bytes sample = editor::ReadWholeFile(oraDir + "/sample");
+  Write(oraDir, "zip64-end", WithZip64End(sample));
+  // The first local header is the mimetype's, at 0.
+  const struct {
+    const char* name;
+    size_t offset;
+    uint8_t value;
+  } changes[] = {{"local-name", 30 + 7, 1},  {"local-encrypted", 6, 1},
+                 {"local-descriptor", 6, 8}, {"local-method", 8, 8},
+                 {"local-crc", 14, 1},       {"local-size", 22, 1}};
+  for (const auto& change : changes) {
+    Bytes archive = sample;
+    archive[change.offset] ^= change.value;
+    Write(oraDir, change.name, archive);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
@@ -484,6 +553,7 @@ int main(int argc, char** argv) {
     ++texts;
   }
   WriteOraSeeds(root + "/fuzz_ora", root + "/fuzz_orastack");
+  WriteHostileSeeds(openDir, root + "/fuzz_ora");
   std::printf("corpus: %zu files, %d descriptions, %zu save recipes in %s\n",
               files.size(), texts, Recipes().size(), root.c_str());
   return 0;

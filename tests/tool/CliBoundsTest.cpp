@@ -11,9 +11,9 @@
 #include "tests/support/MirelleFileBuilder.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolRun.h"
-#include "tools/mirelle/sequences/CanvasLimits.h"
 #include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/sequences/CanvasLimits.h"
 
 namespace fs = std::filesystem;
 using namespace mirelle::tool;
@@ -156,9 +156,6 @@ TEST_F(CliBoundsTest, CanvasLimitsRefuseBeforeAnyLayerIsExpanded) {
        "cannot be written as PNG"},
       {{"convert", huge, Path("h.ora")}, ExitRefused, "above the limit"},
       {{"thumbnail", huge, Path("t.png")}, ExitRefused, "above the limit"},
-      {{"thumbnail", wide, Path("t.png")},
-       ExitCannotWrite,
-       "cannot be written as PNG"},
       {{"convert", wide, Path("w.ora")},
        ExitCannotWrite,
        "cannot be written as PNG"},
@@ -203,6 +200,32 @@ TEST_F(CliBoundsTest, CanvasLimitsRefuseBeforeAnyLayerIsExpanded) {
                              "t.png", "w.ora", "s.ora"}) {
     EXPECT_FALSE(fs::exists(Path(output))) << output;
   }
+}
+
+TEST_F(CliBoundsTest, TheLimitOfPngAppliesToThePngThatIsWritten) {
+  // Just above what a PNG may hold: flatten and export would write it whole
+  // and refuse before any work; thumbnail writes a preview of 256 pixels.
+  constexpr int32_t Width = 8193, Height = 8192;
+  static_assert(int64_t(Width) * Height > MaxPngPixels);
+  const std::string wide =
+      Write("wide.mirl", DeclaredCanvasFile(Width, Height));
+  const Outcome flatten = Run({"flatten", wide, Path("w.png")});
+  EXPECT_EQ(flatten.status, ExitCannotWrite);
+  EXPECT_NE(flatten.err.find("cannot be written as PNG"), std::string::npos)
+      << flatten.err;
+  EXPECT_LE(flatten.totalPeak, 65536);
+  const Outcome thumbnail = Run({"thumbnail", wide, Path("t.png")});
+  ASSERT_EQ(thumbnail.status, ExitSuccess) << thumbnail.err;
+  EXPECT_EQ(thumbnail.err, "wrote " + Path("t.png") + " (256 x 256 of " +
+                               std::to_string(Width) + " x " +
+                               std::to_string(Height) + ")\n");
+  RgbaImage preview;
+  std::string error;
+  ASSERT_TRUE(
+      DecodePng(mirelle::testing::ReadBytes(Path("t.png")), preview, error))
+      << error;
+  EXPECT_EQ(preview.width, 256);
+  EXPECT_FALSE(fs::exists(Path("w.png")));
 }
 
 TEST_F(CliBoundsTest, InfoCutsLongNamesInTheTableAndKeepsThemInJson) {

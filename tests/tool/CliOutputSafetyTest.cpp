@@ -209,7 +209,9 @@ TEST_F(CliOutputSafetyTest, RunningOutOfMemoryIsReportedAndTouchesNothing) {
   EXPECT_EQ(Shell("ulimit -v 200000; " + Tool + " pack " + Path("kept.mirl") +
                   " " + Path("big.png") + " --force 2>" + err),
             ExitRefused);
-  EXPECT_EQ(ReadText(err), "mirelle: out of memory\n");
+  // The layer that did not fit is named.
+  EXPECT_EQ(ReadText(err), "mirelle: layer 0 (" + Path("big.png") +
+                               "): out of memory for its 8192 x 8192 pixels\n");
   EXPECT_EQ(ReadText(Path("kept.mirl")), "old");
   EXPECT_EQ(Names(folder_),
             (std::vector<std::string>{"big.png", "err.txt", "kept.mirl"}));

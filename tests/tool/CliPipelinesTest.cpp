@@ -170,6 +170,14 @@ TEST_F(CliPipelinesTest, StandardOutputGetsOnlyCompleteOutputs) {
   EXPECT_EQ(pack.status, ExitSuccess) << pack.err;
   std::ofstream(folder_ / "packed.mirl", std::ios::binary) << pack.out;
   EXPECT_EQ(RunTool({"info", Path("packed.mirl")}).status, ExitSuccess);
+  const ToolOutcome preview =
+      RunTool({"thumbnail", SamplePath, "-", "--size", "16"});
+  EXPECT_EQ(preview.status, ExitSuccess) << preview.err;
+  ASSERT_TRUE(
+      DecodePng(Bytes(preview.out.begin(), preview.out.end()), image, error));
+  EXPECT_EQ(image.width, 16);
+  EXPECT_EQ(preview.err, "wrote standard output (16 x 12 of 64 x 48)\n");
+  EXPECT_FALSE(std::filesystem::exists("-"));
   // A failure sends nothing; a terminal gets no image unless --force.
   EXPECT_EQ(RunTool({"flatten", Path("cut.mirl"), "-"}).out, "");
   EXPECT_EQ(RunTool({"pack", "-", Path("cut.mirl")}).out, "");

@@ -12,16 +12,16 @@
 #include <string_view>
 
 #include "tests/support/TestFolder.h"
-#include "tools/mirelle/face/Arguments.h"
-#include "tools/mirelle/images/BlendModes.h"
-#include "tools/mirelle/sequences/ChunkList.h"
-#include "tools/mirelle/images/Composite.h"
 #include "tools/mirelle/base/ExitCodes.h"
-#include "tools/mirelle/files/OutputFile.h"
-#include "tools/mirelle/sequences/PackDocument.h"
-#include "tools/mirelle/images/Png.h"
 #include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/face/Arguments.h"
+#include "tools/mirelle/files/OutputFile.h"
 #include "tools/mirelle/files/SafeNames.h"
+#include "tools/mirelle/images/BlendModes.h"
+#include "tools/mirelle/images/Composite.h"
+#include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/sequences/ChunkList.h"
+#include "tools/mirelle/sequences/PackDocument.h"
 
 namespace fs = std::filesystem;
 using namespace mirelle::tool;
@@ -633,17 +633,30 @@ Bytes PlacedAsTheModuleAsks(const mirelle::editor::SaveImage& document,
   return placed;
 }
 
+// A PNG input of `width` x `height` RGBA pixels.
+PackInput PngInput(const std::string& name, int32_t width, int32_t height,
+                   const Bytes& rgba) {
+  Bytes png;
+  std::string error;
+  EXPECT_TRUE(
+      EncodePng(width, height, rgba.data(), PixelOrder::Rgba, png, error));
+  PackInput input;
+  input.name = name;
+  input.shownPath = name + ".png";
+  EXPECT_TRUE(ReadPackInput(png, input, error)) << error;
+  return input;
+}
+
 TEST(CliPack, CanvasOfTheLargestInputSmallerOnesAtTheTopLeft) {
-  std::vector<PackInput> inputs(2);
-  inputs[0].name = "wide";
-  inputs[0].image = {2, 1, {1, 2, 3, 4, 5, 6, 7, 8}};
-  inputs[1].name = "tall";
-  inputs[1].image = {1, 2, {9, 10, 11, 12, 13, 14, 15, 16}};
+  std::vector<PackInput> inputs;
+  inputs.push_back(PngInput("wide", 2, 1, {1, 2, 3, 4, 5, 6, 7, 8}));
+  inputs.push_back(PngInput("tall", 1, 2, {9, 10, 11, 12, 13, 14, 15, 16}));
   inputs[1].visible = false;
   inputs[1].opacity = 40;
   inputs[1].mode = BlendMode::Subtract;
   const BlendKeys keys{0x1001, 0x1002};
-  const mirelle::editor::SaveImage document = BuildPackImage(inputs, keys);
+  PackLayers layers(std::move(inputs), keys);
+  const mirelle::editor::SaveImage& document = layers.Document();
   EXPECT_EQ(document.width, 2);
   EXPECT_EQ(document.height, 2);
   EXPECT_EQ(document.mode, 3);
@@ -651,15 +664,23 @@ TEST(CliPack, CanvasOfTheLargestInputSmallerOnesAtTheTopLeft) {
   EXPECT_EQ(document.planes, 4);
   EXPECT_EQ(document.transparencyPlane, 3);
   ASSERT_EQ(document.layers.size(), 2u);
-  // Each input stays at its own size until the module asks for its pixels;
-  // then it is placed at the top left, transparent elsewhere.
-  EXPECT_EQ(document.layers[0].samples, (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+  // No input is decoded before its layer is asked for; then it alone is
+  // held, at its own size, and placed at the top left, transparent
+  // elsewhere, as the module asks.
+  EXPECT_TRUE(document.layers[0].samples.empty());
+  EXPECT_TRUE(document.layers[1].samples.empty());
   EXPECT_EQ(document.layers[0].samplesWidth, 2);
   EXPECT_EQ(document.layers[0].samplesHeight, 1);
   EXPECT_EQ(document.layers[1].samplesWidth, 1);
   EXPECT_EQ(document.layers[1].samplesHeight, 2);
+  std::string error;
+  ASSERT_TRUE(layers.Prepare(0, error)) << error;
+  EXPECT_EQ(document.layers[0].samples, (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_TRUE(document.layers[1].samples.empty());
   EXPECT_EQ(PlacedAsTheModuleAsks(document, 0),
             (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 0, 0}));
+  ASSERT_TRUE(layers.Prepare(1, error)) << error;
+  EXPECT_TRUE(document.layers[0].samples.empty());
   EXPECT_EQ(PlacedAsTheModuleAsks(document, 1),
             (Bytes{9, 10, 11, 12, 0, 0, 0, 0, 13, 14, 15, 16, 0, 0, 0, 0}));
   EXPECT_EQ(document.layers[0].name, "wide");

@@ -9,6 +9,7 @@
 
 #include "tools/mirelle/base/Progress.h"
 #include "tools/mirelle/sequences/CanvasLimits.h"
+#include "tools/mirelle/sequences/WorkBudget.h"
 
 namespace mirelle::tool {
 
@@ -44,6 +45,9 @@ struct CommandLine {
   bool verbose = false;     // every progress step as a line, with timings
   // open, export, flatten, pack: larger canvases are refused before work.
   int64_t maxPixels = DefaultMaxPixels;
+  // The same and pack: files whose layers sum to more pixels are refused
+  // before work.
+  int64_t maxWork = DefaultMaxWork;
   // Set by main(), not by the arguments: standard error is a terminal, so
   // that a progress line may be shown there.
   bool errorIsTerminal = false;

@@ -65,6 +65,7 @@ int RunConvert(const CommandLine& line, std::ostream& out, std::ostream& err) {
   job.output = line.output;
   job.replace = line.force;
   job.maxPixels = line.maxPixels;
+  job.maxWork = line.maxWork;
   job.quiet = line.quiet;
   job.showProgress = line.errorIsTerminal && !line.quiet;
   job.standardOutput = &out;

@@ -15,6 +15,7 @@
 #include "tools/mirelle/sequences/Diagnosis.h"
 #include "tools/mirelle/sequences/DocumentReading.h"
 #include "tools/mirelle/sequences/OpenDocument.h"
+#include "tools/mirelle/sequences/WorkBudget.h"
 
 namespace fs = std::filesystem;
 
@@ -41,6 +42,12 @@ int RunExport(const CommandLine& line, std::ostream& /*out*/,
   // The canvas limits before the folder is made.
   std::string refusal =
       CanvasLimitRefusal(reading.width, reading.height, line.maxPixels);
+  // Only the layer of --layer is expanded when it is given.
+  const int64_t expanded = line.layer >= 0 ? 1 : int64_t(reading.layers.size());
+  if (refusal.empty()) {
+    refusal =
+        LayerWorkRefusal(expanded, reading.width, reading.height, line.maxWork);
+  }
   const int refusalStatus = refusal.empty() ? ExitCannotWrite : ExitRefused;
   if (refusal.empty()) refusal = PngSizeRefusal(reading.width, reading.height);
   if (!refusal.empty()) {
@@ -69,9 +76,11 @@ int RunExport(const CommandLine& line, std::ostream& /*out*/,
     targets[i] = Utf8FromPath(
         PathFromUtf8(line.output) /
         PathFromUtf8(LayerFileName(i, count, reading.layers[i].name)));
+    // The names are the tool's, made from the file: a link planted at one
+    // is refused, never written through.
     std::string problem;
-    if (CheckOutputTarget(targets[i], line.force, problem) !=
-        WriteStatus::Written) {
+    if (CheckOutputTarget(targets[i], line.force, problem,
+                          LinkPolicy::Refuse) != WriteStatus::Written) {
       err << "mirelle: " << problem << "; nothing written\n";
       return ExitCannotWrite;
     }
@@ -96,7 +105,8 @@ int RunExport(const CommandLine& line, std::ostream& /*out*/,
     progress.Clear();
     if (!encoded) {
       err << "mirelle: layer " << index << ": " << error << "\n";
-    } else if (WriteFileAtomically(target, png, line.force, error) !=
+    } else if (WriteFileAtomically(target, png, line.force, error, nullptr,
+                                   LinkPolicy::Refuse) !=
                WriteStatus::Written) {
       err << "mirelle: " << error << "\n";
     } else {
@@ -114,7 +124,7 @@ int RunExport(const CommandLine& line, std::ostream& /*out*/,
     image.height = described.height;
     return true;
   };
-  const CanvasLimits limits{line.maxPixels, true};
+  const CanvasLimits limits{line.maxPixels, true, line.maxWork, expanded};
   if (const int opened = StreamDocument(session, line.input, limits, stream,
                                         image, err, &progress, "writing")) {
     return opened;

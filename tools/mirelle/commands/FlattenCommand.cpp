@@ -3,6 +3,7 @@
 
 #include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/base/Warnings.h"
 #include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/files/ExtensionWarning.h"
 #include "tools/mirelle/files/OutputFile.h"
@@ -15,16 +16,11 @@
 namespace mirelle::tool {
 
 int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  std::string problem;
-  if (CheckOutputTarget(line.output, line.force, problem) !=
-      WriteStatus::Written) {
-    err << "mirelle: " << problem << "\n";
-    return ExitCannotWrite;
-  }
   WarnOfExtension(line.output, ".png", "a PNG image", line.quiet, err);
   ModuleSession session;
   editor::OpenedImage image;
   Progress progress(err, ProgressWantedBy(line));
+  Warnings warnings(err, line.quiet, &progress);
   // Each layer is composited as it arrives, so that only the module's canvas
   // of it is held besides the one being built.
   std::unique_ptr<FlattenCanvas> canvas;
@@ -37,9 +33,9 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
   // asked for.
   stream.wantPixels = [&](int32_t index, const editor::OpenedLayer& layer) {
     if (layer.visible && !BlendModeFromKey(layer.blendKey, session.Keys())) {
-      progress.Clear();
-      err << "mirelle: layer " << index << ": "
-          << BlendText(layer.blendKey, session.Keys()) << "\n";
+      warnings.Warn("layers of an unknown blend mode",
+                    "layer " + std::to_string(index) + ": " +
+                        BlendText(layer.blendKey, session.Keys()));
     }
     return layer.visible && layer.opacity != 0;
   };
@@ -50,7 +46,7 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
         {argb, layer.visible, layer.opacity, mode.value_or(BlendMode::Normal)});
     return true;
   };
-  const CanvasLimits limits{line.maxPixels, true};
+  const CanvasLimits limits{line.maxPixels, true, line.maxWork};
   if (const int status = StreamDocument(session, line.input, limits, stream,
                                         image, err, &progress, "compositing")) {
     return status;
@@ -85,6 +81,7 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return ExitCannotWrite;
   }
   progress.Clear();
+  warnings.Finish();
   if (!line.quiet)
     err << "wrote " << ShownOutput(line.output) << " (" << image.width << " x "
         << image.height << ", " << visible << " of " << image.layers.size()

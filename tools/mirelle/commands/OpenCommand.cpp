@@ -31,9 +31,9 @@ int OpenFile(const std::string& argument, const CommandLine& line,
   // Every layer is asked for, as the editor does, and none is kept once its
   // properties are taken.
   // A file the module refuses is still reported: what the editor got.
-  const int status =
-      StreamDocument(session, path, CanvasLimits{line.maxPixels, false}, {},
-                     image, err, &progress);
+  const int status = StreamDocument(
+      session, path, CanvasLimits{line.maxPixels, false, line.maxWork}, {},
+      image, err, &progress);
   if (status != ExitSuccess && image.result == 0) return status;
   progress.Clear();
   progress.StepDone("opening");

@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "document/FileFormat.h"
+#include "host/Protocol.h"
 #include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/base/Progress.h"
 #include "tools/mirelle/commands/Commands.h"
@@ -12,20 +13,16 @@
 #include "tools/mirelle/sequences/CanvasLimits.h"
 #include "tools/mirelle/sequences/PackDocument.h"
 #include "tools/mirelle/sequences/SaveDocument.h"
+#include "tools/mirelle/sequences/WorkBudget.h"
 
 namespace mirelle::tool {
 
 int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  std::string problem;
-  if (CheckOutputTarget(line.output, line.force, problem) !=
-      WriteStatus::Written) {
-    err << "mirelle: " << problem << "\n";
-    return ExitCannotWrite;
-  }
+  // The target was checked before the work (RunCommand).
   WarnOfExtension(line.output, ".mirl", "a Mirelle file", line.quiet, err);
   std::vector<PackInput> inputs;
-  // The save sequence gives no sign between its layers: the line counts
-  // the inputs read.
+  // The inputs' bytes and sizes first: the limits are checked before any
+  // PNG is decoded, and each is decoded only when the save asks for it.
   Progress progress(err, ProgressWantedBy(line));
   for (size_t i = 0; i < line.inputs.size(); ++i) {
     progress.Update("reading", int64_t(i), int64_t(line.inputs.size()));
@@ -38,12 +35,13 @@ int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err) {
       err << "mirelle: " << error << "\n";
       return ExitRefused;
     }
-    if (!DecodePng(bytes, input.image, error)) {
+    if (!ReadPackInput(std::move(bytes), input, error)) {
       progress.Clear();
       err << "mirelle: " << ShownPath(path) << ": not a usable PNG: " << error
           << "\n";
       return ExitRefused;
     }
+    input.shownPath = ShownPath(path);
     input.name = i < line.names.size() ? line.names[i]
                                        : LayerNameFromPath(ArgumentName(path));
     if (i < line.opacities.size()) input.opacity = uint8_t(line.opacities[i]);
@@ -59,17 +57,48 @@ int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err) {
   progress.StepDone("reading");
 
   ModuleSession session;
-  const editor::SaveImage document = BuildPackImage(inputs, session.Keys());
-  const std::string refusal =
+  PackLayers layers(std::move(inputs), session.Keys());
+  const editor::SaveImage& document = layers.Document();
+  std::string refusal =
       CanvasLimitRefusal(document.width, document.height, line.maxPixels);
+  if (refusal.empty()) {
+    refusal = LayerWorkRefusal(int64_t(document.layers.size()), document.width,
+                               document.height, line.maxWork);
+  }
   if (!refusal.empty()) {
     err << "mirelle: " << ShownOutput(line.output) << ": " << refusal << "\n";
     return ExitRefused;
   }
+  std::string preparation;
+  size_t current = 0;
+  editor::SaveOptions options;
+  options.prepareLayer = [&](size_t index) {
+    current = index;
+    return layers.Prepare(index, preparation);
+  };
   editor::SaveOutcome outcome;
+  const int64_t refusedBefore =
+      session.Editor().BufferRequests() - session.Editor().BuffersGranted();
   if (const int status =
           SaveDocument(session, document, line.output, line.force, outcome, err,
-                       {}, &out, &progress)) {
+                       options, &out, &progress)) {
+    if (outcome.preparationFailed) {
+      err << "mirelle: " << preparation << "\n";
+    } else if (outcome.failedSelector >= WriteLayerStart &&
+               outcome.failedSelector <= WriteLayerFinish &&
+               current < document.layers.size()) {
+      // The module says only that it could not go on; a buffer the editor
+      // could not grant says that memory ran out.
+      const editor::Editor& editor = session.Editor();
+      const bool refused =
+          editor.BufferRequests() - editor.BuffersGranted() > refusedBefore;
+      err << "mirelle: layer " << current << " ("
+          << ShownPath(line.inputs[current]) << "): "
+          << (refused ? "out of memory for its pixels (the editor could not "
+                        "grant the module's buffer)"
+                      : "the module could not save it")
+          << "\n";
+    }
     return status;
   }
   if (!line.quiet)

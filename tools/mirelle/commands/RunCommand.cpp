@@ -74,6 +74,31 @@ bool RefusesTerminalOutput(const CommandLine& line) {
          !line.force;
 }
 
+// The file target of the subcommands that write one, checked before any
+// work: one that is not a regular file (or a link to one), or that exists
+// without --force, is refused now rather than after the work. ExitSuccess,
+// or ExitCannotWrite with the reason.
+int CheckFileTarget(const CommandLine& line, std::ostream& err) {
+  bool replace = line.force;
+  switch (line.subcommand) {
+    case Subcommand::Flatten:
+    case Subcommand::Pack:
+    case Subcommand::Thumbnail:
+    case Subcommand::Convert:
+    case Subcommand::Demo:
+      break;
+    default:
+      return ExitSuccess;
+  }
+  std::string problem;
+  if (CheckOutputTarget(line.output, replace, problem) !=
+      WriteStatus::Written) {
+    err << "mirelle: " << problem << "\n";
+    return ExitCannotWrite;
+  }
+  return ExitSuccess;
+}
+
 }  // namespace
 
 int RunCommand(const CommandLine& given, std::ostream& out, std::ostream& err) {
@@ -85,6 +110,7 @@ int RunCommand(const CommandLine& given, std::ostream& out, std::ostream& err) {
              "image there (redirect it, or use --force)\n";
       return ExitCannotWrite;
     }
+    if (const int status = CheckFileTarget(given, err)) return status;
     CommandLine line = given;
     if (const int status = ResolveInputs(line, err)) return status;
     return Dispatch(line, out, err);

@@ -15,12 +15,8 @@ namespace mirelle::tool {
 
 int RunThumbnail(const CommandLine& line, std::ostream& out,
                  std::ostream& err) {
-  std::string problem;
-  if (CheckOutputTarget(line.output, line.force, problem) !=
-      WriteStatus::Written) {
-    err << "mirelle: " << problem << "\n";
-    return ExitCannotWrite;
-  }
+  // The target was checked before the work (RunCommand); it is checked
+  // again as the preview is put in place.
   WarnOfExtension(line.output, ".png", "a PNG image", line.quiet, err);
   ModuleSession session;
   editor::OpenedImage image;
@@ -41,8 +37,9 @@ int RunThumbnail(const CommandLine& line, std::ostream& out,
                            .value_or(BlendMode::Normal)});
     return true;
   };
-  // The canvas flatten could write, no larger: the preview is that image.
-  const CanvasLimits limits{line.maxPixels, true};
+  // Only the preview is written as PNG: every canvas the pixel limit admits
+  // has one.
+  const CanvasLimits limits{line.maxPixels, false, line.maxWork};
   if (const int status =
           StreamDocument(session, line.input, limits, stream, image, err)) {
     return status;

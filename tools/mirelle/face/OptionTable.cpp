@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "tools/mirelle/images/BlendModes.h"
+#include "tools/mirelle/sequences/WorkBudget.h"
 
 namespace mirelle::tool {
 namespace {
@@ -130,6 +131,26 @@ std::vector<OptionSpec> Options() {
        [](CLI::App& app, const std::string& names, const std::string& help,
           CommandLine& line) {
          return app.add_option(names, line.maxPixels, help)
+             ->check(DecimalNumber(1, int64_t(1) << 62,
+                                   "a pixel count (a decimal number from 1)"));
+       }},
+      {"--max-work",
+       "",
+       "PIXELS",
+       ValueKind::Own,
+       {},
+       "Refuse files whose layers sum to more pixels than this (layers "
+       "times canvas) before any work (default " +
+           std::to_string(DefaultMaxWork) + ")",
+       "Refuse a file whose layers sum to more than PIXELS pixels to expand "
+       "or composite (each layer counts a whole canvas; pack counts its "
+       "inputs' sizes) before any work (default " +
+           std::to_string(DefaultMaxWork) +
+           ", 32 canvases of the largest size --max-pixels admits by "
+           "default).",
+       [](CLI::App& app, const std::string& names, const std::string& help,
+          CommandLine& line) {
+         return app.add_option(names, line.maxWork, help)
              ->check(DecimalNumber(1, int64_t(1) << 62,
                                    "a pixel count (a decimal number from 1)"));
        }},
@@ -296,7 +317,7 @@ std::vector<SubcommandSpec> Subcommands() {
        "module hands it over and none is kept.",
        {{"FILE", "The .mirl files (- for standard input), each opened in turn",
          ValueKind::File, true, BindFiles}},
-       {{"--json", ""}, {"--max-pixels", ""}},
+       {{"--json", ""}, {"--max-pixels", ""}, {"--max-work", ""}},
        "",
        {{"mirelle open --json sample.mirl",
          "What the editor received, as one JSON line."}}},
@@ -316,7 +337,8 @@ std::vector<SubcommandSpec> Subcommands() {
          BindOutput}},
        {{"--layer", ""},
         {"--force", "Replace existing files"},
-        {"--max-pixels", ""}},
+        {"--max-pixels", ""},
+        {"--max-work", ""}},
        "",
        {{"mirelle export sample.mirl layers",
          "layers/00-Sky_Sea.png, layers/01-Sun.png, ..."}}},
@@ -332,7 +354,8 @@ std::vector<SubcommandSpec> Subcommands() {
        {{"--force",
          "Replace an existing OUT; write to standard output also "
          "when it is a terminal"},
-        {"--max-pixels", ""}},
+        {"--max-pixels", ""},
+        {"--max-work", ""}},
        FlattenFooter,
        {{"mirelle flatten sample.mirl sample.png", "The picture as one PNG."},
         {"mirelle flatten sample.mirl - | display", "Through a pipe."}}},
@@ -358,7 +381,8 @@ std::vector<SubcommandSpec> Subcommands() {
         {"--force",
          "Replace an existing OUT; write to standard output also "
          "when it is a terminal"},
-        {"--max-pixels", ""}},
+        {"--max-pixels", ""},
+        {"--max-work", ""}},
        "",
        {{"mirelle pack out.mirl sky.png sun.png --blend normal --blend screen",
          "Two layers, the second screened."}}},
@@ -397,10 +421,11 @@ std::vector<SubcommandSpec> Subcommands() {
            "would leave the archive's folder, absolute names and duplicates "
            "are refused, and so are too many entries, too large ones and too "
            "deep stacks.",
-       {{"IN", "The .mirl or .ora file", ValueKind::File, false, BindInput},
-        {"OUT", "The .ora or .mirl file to write", ValueKind::File, false,
-         BindOutput}},
-       {{"--force", ""}, {"--max-pixels", ""}},
+       {{"IN", "The .mirl or .ora file (- for standard input)", ValueKind::File,
+         false, BindInput},
+        {"OUT", "The .ora or .mirl file to write (- for standard output)",
+         ValueKind::File, false, BindOutput}},
+       {{"--force", ""}, {"--max-pixels", ""}, {"--max-work", ""}},
        ConvertFooter,
        {{"mirelle convert sample.mirl sample.ora", "For Krita or MyPaint."},
         {"mirelle convert painting.ora painting.mirl", "And back."}}},
@@ -411,9 +436,14 @@ std::vector<SubcommandSpec> Subcommands() {
        "Write the flattened image of FILE scaled to fit --size pixels a "
        "side as a PNG, each target pixel the average of those it covers, "
        "never enlarged: for file managers, whose thumbnailer entry runs it.",
-       {{"FILE", "The .mirl file", ValueKind::File, false, BindInput},
-        {"OUT", "The PNG file to write", ValueKind::File, false, BindOutput}},
-       {{"--size", ""}, {"--force", ""}, {"--max-pixels", ""}},
+       {{"FILE", "The .mirl file (- for standard input)", ValueKind::File,
+         false, BindInput},
+        {"OUT", "The PNG file to write (- for standard output)",
+         ValueKind::File, false, BindOutput}},
+       {{"--size", ""},
+        {"--force", ""},
+        {"--max-pixels", ""},
+        {"--max-work", ""}},
        "",
        {{"mirelle thumbnail sample.mirl preview.png --size 128",
          "At most 128 pixels a side."}}},

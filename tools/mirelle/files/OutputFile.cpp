@@ -71,7 +71,8 @@ WriteStatus OutputFile::PlaceInStream(std::string& error) {
 WriteStatus WriteFileAtomically(const std::string& path,
                                 const std::vector<uint8_t>& bytes,
                                 bool overwrite, std::string& error,
-                                std::ostream* standardOutput) {
+                                std::ostream* standardOutput,
+                                LinkPolicy links) {
   if (path == StandardOutputName && standardOutput != nullptr) {
     standardOutput->write(reinterpret_cast<const char*>(bytes.data()),
                           std::streamsize(bytes.size()));
@@ -83,7 +84,7 @@ WriteStatus WriteFileAtomically(const std::string& path,
     return WriteStatus::Written;
   }
   OutputFile file;
-  const WriteStatus opened = file.Open(path, overwrite, error);
+  const WriteStatus opened = file.Open(path, overwrite, error, links);
   if (opened != WriteStatus::Written) return opened;
   if (!file.Write(bytes.data(), bytes.size(), error))
     return WriteStatus::Failed;

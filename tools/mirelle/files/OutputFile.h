@@ -5,9 +5,12 @@
 // truncated or written, and a killed run leaves nothing behind where the
 // system allows. Placing the file is the existence check: without
 // `overwrite` an existing target, even one that appeared meanwhile, is kept.
-// A target that is a link to a regular file is written through to that file;
-// one that exists and is not a regular file is refused. Replacing a file
-// keeps its mode.
+// A target that is a link to a regular file is written through to that file
+// (unless the name is one the tool made itself: LinkPolicy::Refuse); one
+// that exists and is not a regular file is refused, and so is a name that
+// reaches a stream of the process or a device (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N, NUL): standard output is written only through "-".
+// Replacing a file keeps its mode.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +29,11 @@ enum class WriteStatus {
   Failed,
 };
 
+// Whether a target that is a link is written through to the file it names
+// (names the user typed) or refused (names the tool made, such as export's
+// per-layer files, which a planted link must never redirect).
+enum class LinkPolicy { WriteThrough, Refuse };
+
 class OutputFile {
  public:
   OutputFile() = default;
@@ -34,7 +42,8 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Checks the target and makes the temporary file; `error` says why not.
-  WriteStatus Open(const std::string& path, bool overwrite, std::string& error);
+  WriteStatus Open(const std::string& path, bool overwrite, std::string& error,
+                   LinkPolicy links = LinkPolicy::WriteThrough);
   // An output for `out` (standard output): the bytes gather in an unnamed
   // temporary file and go to `out` only when Place is called, so that a
   // failure sends nothing.
@@ -74,14 +83,16 @@ class OutputFile {
 // What OutputFile::Open would say of the target, without making anything:
 // for refusing before the work that makes the output.
 WriteStatus CheckOutputTarget(const std::string& path, bool overwrite,
-                              std::string& error);
+                              std::string& error,
+                              LinkPolicy links = LinkPolicy::WriteThrough);
 
 // Writes `bytes` to `path` through an OutputFile; "-" is `standardOutput`
 // when one is given.
 WriteStatus WriteFileAtomically(const std::string& path,
                                 const std::vector<uint8_t>& bytes,
                                 bool overwrite, std::string& error,
-                                std::ostream* standardOutput = nullptr);
+                                std::ostream* standardOutput = nullptr,
+                                LinkPolicy links = LinkPolicy::WriteThrough);
 
 // The argument that names standard output.
 inline constexpr const char* StandardOutputName = "-";

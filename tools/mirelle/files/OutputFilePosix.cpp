@@ -90,14 +90,68 @@ bool RenameNoReplace(int folderFd, const std::string& from,
   return true;
 }
 
+// The folder `name` is in, with every link resolved; "" when it cannot be
+// resolved (the open that follows says why).
+std::string RealFolderOf(const fs::path& name) {
+  const fs::path folder = name.has_parent_path() ? name.parent_path() : ".";
+  std::unique_ptr<char, decltype(&std::free)> resolved(
+      realpath(folder.c_str(), nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : std::string();
+}
+
+bool IsUnder(const std::string& path, const std::string& folder) {
+  return path == folder || path.rfind(folder + "/", 0) == 0;
+}
+
+// Whether `path`, or a link on the way from it to a file, names something in
+// /dev itself, /dev/fd or /proc: the process's own streams (/dev/stdout,
+// /proc/self/fd/1) and devices, which may stand for a file that a shell
+// redirection opened (">> build.log") and must never be replaced by name.
+bool ReachesProcessStream(const std::string& path) {
+  fs::path current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    const std::string folder = RealFolderOf(current);
+    if (folder.empty()) return false;
+    if (folder == "/dev" || IsUnder(folder, "/dev/fd") ||
+        IsUnder(folder, "/proc")) {
+      return true;
+    }
+    struct stat status;
+    if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+      return false;
+    }
+    std::error_code failure;
+    const fs::path next = fs::read_symlink(current, failure);
+    if (failure) return false;
+    current = next.is_absolute() ? next : fs::path(folder) / next;
+  }
+  return true;  // a loop of links: nothing a file could be written at
+}
+
+const char* const ProcessStreamText =
+    "it names a stream of the process or a device, not a regular file (- "
+    "writes to standard output)";
+
 // Where the bytes of `path` go: `path`, or the regular file a link names.
 WriteStatus ResolveTarget(const std::string& path, bool overwrite,
-                          fs::path& target, std::string& error) {
+                          LinkPolicy links, fs::path& target,
+                          std::string& error) {
   target = path;
   struct stat status;
   if (lstat(path.c_str(), &status) != 0) {
-    if (errno == ENOENT) return WriteStatus::Written;
-    error = CannotWrite(path, Reason(errno));
+    const int failure = errno;
+    if (failure == ENOENT && ReachesProcessStream(path)) {
+      error = CannotWrite(path, ProcessStreamText);
+      return WriteStatus::Failed;
+    }
+    if (failure == ENOENT) return WriteStatus::Written;
+    error = CannotWrite(path, Reason(failure));
+    return WriteStatus::Failed;
+  }
+  if (S_ISLNK(status.st_mode) && links == LinkPolicy::Refuse) {
+    error = CannotWrite(path,
+                        "it is a link, and a name the tool made is never "
+                        "written through a link");
     return WriteStatus::Failed;
   }
   if (S_ISLNK(status.st_mode)) {
@@ -122,6 +176,10 @@ WriteStatus ResolveTarget(const std::string& path, bool overwrite,
     error = CannotWrite(path, KindText(status.st_mode));
     return WriteStatus::Failed;
   }
+  if (ReachesProcessStream(path)) {
+    error = CannotWrite(path, ProcessStreamText);
+    return WriteStatus::Failed;
+  }
   if (!overwrite) {
     error = ExistsText(path);
     return WriteStatus::Exists;
@@ -132,10 +190,10 @@ WriteStatus ResolveTarget(const std::string& path, bool overwrite,
 }  // namespace
 
 WriteStatus CheckOutputTarget(const std::string& path, bool overwrite,
-                              std::string& error) {
+                              std::string& error, LinkPolicy links) {
   if (path == StandardOutputName) return WriteStatus::Written;
   fs::path target;
-  return ResolveTarget(path, overwrite, target, error);
+  return ResolveTarget(path, overwrite, links, target, error);
 }
 
 OutputFile::~OutputFile() { Discard(); }
@@ -145,12 +203,13 @@ EditorHandle OutputFile::Handle() const {
 }
 
 WriteStatus OutputFile::Open(const std::string& path, bool overwrite,
-                             std::string& error) {
+                             std::string& error, LinkPolicy links) {
   Discard();
   m_path = path;
   m_overwrite = overwrite;
   fs::path target;
-  const WriteStatus resolved = ResolveTarget(path, overwrite, target, error);
+  const WriteStatus resolved =
+      ResolveTarget(path, overwrite, links, target, error);
   if (resolved != WriteStatus::Written) return resolved;
   if (target.filename().empty()) {
     error = CannotWrite(path, "it names a directory");

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -90,17 +91,49 @@ bool ResolveTarget(const std::string& path, std::string& target,
 
 std::wstring InFolder(const std::string& folder, const std::string& name) {
   return (PathFromUtf8(folder) / PathFromUtf8(name)).wstring();
+// Whether `path` names a device rather than a file: a reserved name (NUL,
+// CON, COM1, ...) in any folder and with any extension, or a name in the
+// device namespace (\\.\ or \\?\ followed by a device).
+bool NamesDevice(const std::string& path) {
+  if (path.rfind("\\\\.\\", 0) == 0 || path.rfind("//./", 0) == 0) return true;
+  std::string stem = Utf8FromPath(PathFromUtf8(path).filename());
+  stem = stem.substr(0, stem.find('.'));
+  while (!stem.empty() && (stem.back() == ' ' || stem.back() == ':')) {
+    stem.pop_back();
+  }
+  for (char& c : stem) c = char(std::toupper(static_cast<unsigned char>(c)));
+  static const char* const devices[] = {"CON", "PRN",    "AUX",
+                                        "NUL", "CONIN$", "CONOUT$"};
+  for (const char* device : devices) {
+    if (stem == device) return true;
+  }
+  return stem.size() == 4 &&
+         (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) &&
+         std::isdigit(static_cast<unsigned char>(stem[3]));
 }
 
 }  // namespace
 
 WriteStatus CheckOutputTarget(const std::string& path, bool overwrite,
-                              std::string& error) {
+                              std::string& error, LinkPolicy links) {
   if (path == StandardOutputName) return WriteStatus::Written;
+  if (NamesDevice(path)) {
+    error = CannotWrite(path,
+                        "it names a device, not a regular file (- writes to "
+                        "standard output)");
+    return WriteStatus::Failed;
+  }
   const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return WriteStatus::Written;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     error = CannotWrite(path, "it is a directory");
+    return WriteStatus::Failed;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+      links == LinkPolicy::Refuse) {
+    error = CannotWrite(path,
+                        "it is a link, and a name the tool made is never "
+                        "written through a link");
     return WriteStatus::Failed;
   }
   if (!overwrite) {
@@ -115,11 +148,11 @@ OutputFile::~OutputFile() { Discard(); }
 EditorHandle OutputFile::Handle() const { return m_handle; }
 
 WriteStatus OutputFile::Open(const std::string& path, bool overwrite,
-                             std::string& error) {
+                             std::string& error, LinkPolicy links) {
   Discard();
   m_path = path;
   m_overwrite = overwrite;
-  const WriteStatus checked = CheckOutputTarget(path, overwrite, error);
+  const WriteStatus checked = CheckOutputTarget(path, overwrite, error, links);
   if (checked != WriteStatus::Written) return checked;
   std::string resolved;
   if (!ResolveTarget(path, resolved, error)) return WriteStatus::Failed;

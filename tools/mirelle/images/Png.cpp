@@ -126,6 +126,28 @@ bool EncodePng(int32_t width, int32_t height, const uint8_t* pixels,
       png, error, compression);
 }
 
+bool ReadPngSize(const std::vector<uint8_t>& png, int32_t& width,
+                 int32_t& height, std::string& error) {
+  png_image info;
+  std::memset(&info, 0, sizeof info);
+  info.version = PNG_IMAGE_VERSION;
+  ImageGuard guard{&info};
+  if (png.empty() ||
+      !png_image_begin_read_from_memory(&info, png.data(), png.size())) {
+    error = png.empty() ? std::string("empty file") : LibpngMessage(info);
+    return false;
+  }
+  if (int64_t(info.width) * int64_t(info.height) > MaxPngPixels) {
+    error = "PNG of " + std::to_string(info.width) + " x " +
+            std::to_string(info.height) + " pixels is larger than " +
+            std::to_string(MaxPngPixels) + " pixels";
+    return false;
+  }
+  width = int32_t(info.width);
+  height = int32_t(info.height);
+  return true;
+}
+
 bool DecodePng(const std::vector<uint8_t>& png, RgbaImage& image,
                std::string& error) {
   png_image info;

@@ -55,6 +55,11 @@ bool EncodePng(int32_t width, int32_t height, const uint8_t* pixels,
                PixelOrder order, std::vector<uint8_t>& png, std::string& error,
                PngCompression compression = PngCompression::Compact);
 
+// The size in the PNG's header, read without decoding; false (and why) when
+// the bytes are no PNG or one larger than DecodePng takes.
+bool ReadPngSize(const std::vector<uint8_t>& png, int32_t& width,
+                 int32_t& height, std::string& error);
+
 // Decodes a PNG into 8-bit RGBA. 16-bit samples without a gamma chunk are
 // taken as sRGB-encoded, as image programs write them.
 bool DecodePng(const std::vector<uint8_t>& png, RgbaImage& image,

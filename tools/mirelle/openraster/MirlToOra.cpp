@@ -4,6 +4,7 @@
 
 #include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/base/Warnings.h"
 #include "tools/mirelle/files/OutputFile.h"
 #include "tools/mirelle/files/TextSafety.h"
 #include "tools/mirelle/images/Composite.h"
@@ -129,6 +130,7 @@ int ConvertMirlToOra(const Conversion& job, std::ostream& err) {
   ModuleSession session;
   editor::OpenedImage image;
   Progress progress(err, job.showProgress);
+  Warnings warnings(err, job.quiet, &progress);
   ArchiveBuilder builder(session.Keys());
   bool archiveFailed = false;
   editor::OpenStream stream;
@@ -141,7 +143,7 @@ int ConvertMirlToOra(const Conversion& job, std::ostream& err) {
     archiveFailed = !builder.AddLayer(index, layer, argb);
     return !archiveFailed;
   };
-  const CanvasLimits limits{job.maxPixels, true};
+  const CanvasLimits limits{job.maxPixels, true, job.maxWork};
   if (const int status = StreamDocument(session, job.input, limits, stream,
                                         image, err, &progress, "converting")) {
     return status;
@@ -165,9 +167,12 @@ int ConvertMirlToOra(const Conversion& job, std::ostream& err) {
     const editor::OpenedLayer& layer = image.layers[i];
     const auto mode = BlendModeFromKey(layer.blendKey, session.Keys());
     if (!mode) {
-      err << "mirelle: warning: layer " << i << " " << QuotedText(layer.name)
-          << ": blend key " << KeyText(layer.blendKey)
-          << " is none of the nine modes; written as normal (svg:src-over)\n";
+      warnings.Warn("layers of an unknown blend mode",
+                    "layer " + std::to_string(i) + " " +
+                        QuotedText(layer.name) + ": blend key " +
+                        KeyText(layer.blendKey) +
+                        " is none of the nine modes; written as normal "
+                        "(svg:src-over)");
     }
     stack.layers.push_back({layer.name, LayerEntry(i), 0, 0, layer.opacity,
                             layer.visible,
@@ -187,10 +192,12 @@ int ConvertMirlToOra(const Conversion& job, std::ostream& err) {
     return ExitCannotWrite;
   }
   if (changedNames > 0) {
-    err << "mirelle: warning: " << changedNames
-        << " layer names hold characters that XML cannot carry; they were "
-           "written as U+FFFD\n";
+    warnings.Warn("names XML cannot carry",
+                  std::to_string(changedNames) +
+                      " layer names hold characters that XML cannot carry; "
+                      "they were written as U+FFFD");
   }
+  warnings.Finish();
   if (!job.quiet)
     err << "wrote " << ShownOutput(job.output) << " (" << image.width << " x "
         << image.height << ", " << stack.layers.size() << " layers)\n";

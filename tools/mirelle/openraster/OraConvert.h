@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/mirelle/sequences/CanvasLimits.h"
+#include "tools/mirelle/sequences/WorkBudget.h"
 
 namespace mirelle::tool {
 
@@ -16,6 +17,7 @@ struct Conversion {
   std::string output;
   bool replace = false;  // an existing output may be replaced
   int64_t maxPixels = DefaultMaxPixels;
+  int64_t maxWork = DefaultMaxWork;  // layers (or entries) times their pixels
   bool quiet = false;                      // no "wrote" line, no warnings
   bool showProgress = false;               // a progress line on standard error
   std::ostream* standardOutput = nullptr;  // where an output of "-" goes

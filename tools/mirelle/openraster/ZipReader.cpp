@@ -6,6 +6,9 @@
 #endif
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <memory>
 
 #include "tools/mirelle/files/Utf8Path.h"
 #include "tools/mirelle/openraster/OraLimits.h"
@@ -18,6 +21,138 @@ constexpr int Deflated = 8;
 constexpr unsigned long EncryptedFlag = 1;
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+constexpr uint32_t LocalHeaderSignature = 0x04034b50;
+constexpr size_t LocalHeaderBytes = 30;
+constexpr unsigned long DataDescriptorFlag = 8;
+// Bits 1 and 2 only hint at the deflate level a writer used.
+constexpr uint32_t LevelHintFlags = 6;
+
+uint32_t Little(const uint8_t* bytes, int count) {
+  uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
+}
+
+uint64_t Little64(const uint8_t* bytes) {
+  return uint64_t(Little(bytes + 4, 4)) << 32 | Little(bytes, 4);
+}
+
+// The sizes of a local header's zip64 extra field (tag 1: uncompressed,
+// then compressed, each there only when its 32-bit field is 0xFFFFFFFF);
+// false when the field is missing or short.
+bool Zip64LocalSizes(const std::vector<uint8_t>& extra, bool wantUncompressed,
+                     bool wantCompressed, uint64_t& uncompressed,
+                     uint64_t& compressed) {
+  for (size_t at = 0; at + 4 <= extra.size();) {
+    const uint32_t tag = Little(&extra[at], 2);
+    const size_t size = Little(&extra[at + 2], 2);
+    if (at + 4 + size > extra.size()) return false;
+    if (tag == 1) {
+      const size_t needed =
+          (wantUncompressed ? 8 : 0) + (wantCompressed ? 8 : 0);
+      if (size < needed) return false;
+      size_t field = at + 4;
+      if (wantUncompressed) {
+        uncompressed = Little64(&extra[field]);
+        field += 8;
+      }
+      if (wantCompressed) compressed = Little64(&extra[field]);
+      return true;
+    }
+    at += 4 + size;
+  }
+  return false;
+}
+
+// What of the local header at `header` (its fixed part, name and extra
+// field) disagrees with the central directory's `entry`; "" when nothing.
+std::string LocalDisagreement(const std::vector<uint8_t>& header,
+                              const ZipEntry& entry) {
+  const uint8_t* fixed = header.data();
+  if (Little(fixed, 4) != LocalHeaderSignature) return "signature";
+  const uint32_t flags = Little(fixed + 6, 2);
+  if ((flags ^ entry.flags) & ~LevelHintFlags) {
+    return (flags ^ entry.flags) & EncryptedFlag ? "encryption flag" : "flags";
+  }
+  if (int(Little(fixed + 8, 2)) != entry.method) return "compression method";
+  // With a data descriptor the local fields may be 0; the data is checked
+  // against the central CRC and sizes as it is read.
+  const bool described = (entry.flags & DataDescriptorFlag) != 0;
+  const uint32_t crc = Little(fixed + 14, 4);
+  if (crc != entry.crc && !(described && crc == 0)) return "CRC";
+  uint64_t compressed = Little(fixed + 18, 4);
+  uint64_t uncompressed = Little(fixed + 22, 4);
+  const size_t nameBytes = Little(fixed + 26, 2);
+  if (header.size() < LocalHeaderBytes + nameBytes) return "name";
+  const std::string name(header.begin() + LocalHeaderBytes,
+                         header.begin() + LocalHeaderBytes + long(nameBytes));
+  if (name != entry.name) return "name";
+  const bool wideUncompressed = uncompressed == 0xFFFFFFFFu;
+  const bool wideCompressed = compressed == 0xFFFFFFFFu;
+  if (wideUncompressed || wideCompressed) {
+    const std::vector<uint8_t> extra(
+        header.begin() + LocalHeaderBytes + long(nameBytes), header.end());
+    if (!Zip64LocalSizes(extra, wideUncompressed, wideCompressed, uncompressed,
+                         compressed)) {
+      return "sizes";
+    }
+  }
+  const bool sizesAgree = compressed == uint64_t(entry.compressedBytes) &&
+                          uncompressed == uint64_t(entry.uncompressedBytes);
+  if (!sizesAgree && !(described && compressed == 0 && uncompressed == 0)) {
+    return "sizes";
+  }
+  return "";
+}
+
+bool ReadAt(std::FILE* archive, uint64_t at, size_t count,
+            std::vector<uint8_t>& bytes) {
+  bytes.resize(count);
+  return archive != nullptr && at <= uint64_t(LONG_MAX) &&
+         std::fseek(archive, long(at), SEEK_SET) == 0 &&
+         std::fread(bytes.data(), 1, count, archive) == count;
+}
+
+// The local header that the central directory's record at `central` points
+// to, the archive taken to begin at its first byte: where minizip refuses a
+// local header, this finds it so that the message can say what disagrees.
+bool LocalHeaderByDirectory(std::FILE* archive, uint64_t central,
+                            std::vector<uint8_t>& header) {
+  std::vector<uint8_t> fixed, extra;
+  if (!ReadAt(archive, central, 46, fixed) ||
+      Little(fixed.data(), 4) != 0x02014b50) {
+    return false;
+  }
+  const size_t nameBytes = Little(&fixed[28], 2);
+  uint64_t offset = Little(&fixed[42], 4);
+  if (offset == 0xFFFFFFFFu) {
+    // The zip64 field holds the sizes first, each only where its 32-bit
+    // field is 0xFFFFFFFF.
+    const size_t skip = (Little(&fixed[24], 4) == 0xFFFFFFFFu ? 8 : 0) +
+                        (Little(&fixed[20], 4) == 0xFFFFFFFFu ? 8 : 0);
+    if (!ReadAt(archive, central + 46 + nameBytes, Little(&fixed[30], 2),
+                extra)) {
+      return false;
+    }
+    bool found = false;
+    for (size_t at = 0; at + 4 <= extra.size() && !found;) {
+      const size_t size = Little(&extra[at + 2], 2);
+      if (Little(&extra[at], 2) == 1 && size >= skip + 8 &&
+          at + 4 + size <= extra.size()) {
+        offset = Little64(&extra[at + 4 + skip]);
+        found = true;
+      }
+      at += 4 + size;
+    }
+    if (!found) return false;
+  }
+  std::vector<uint8_t> local;
+  if (!ReadAt(archive, offset, LocalHeaderBytes, local)) return false;
+  return ReadAt(
+      archive, offset,
+      LocalHeaderBytes + Little(&local[26], 2) + Little(&local[28], 2), header);
+}
 
 }  // namespace
 
@@ -60,7 +195,23 @@ ZipReader::~ZipReader() {
   if (m_file != nullptr) unzClose(m_file);
 }
 
-bool ZipReader::Open(const std::string& path, std::string& error) {
+// The local header of the current entry, as its bytes: minizip finds it
+// (and checks its name's length, method, CRC and sizes on the way); the
+// bytes are read here to compare the rest.
+bool ZipReader::LocalHeader(std::FILE* archive, const ZipEntry& entry,
+                            std::vector<uint8_t>& header) {
+  if (unzOpenCurrentFile2(m_file, nullptr, nullptr, 1) != UNZ_OK) return false;
+  const uint64_t data = unzGetCurrentFileZStreamPos64(m_file);
+  const int extra = unzGetLocalExtrafield(m_file, nullptr, 0);
+  unzCloseCurrentFile(m_file);
+  const uint64_t fixedAndName = LocalHeaderBytes + entry.name.size();
+  if (extra < 0 || data < fixedAndName + uint64_t(extra)) return false;
+  const uint64_t start = data - fixedAndName - uint64_t(extra);
+  return ReadAt(archive, start, size_t(fixedAndName) + size_t(extra), header);
+}
+
+bool ZipReader::Open(const std::string& path, std::string& error,
+                     int64_t maxEntries) {
 #ifdef _WIN32
   // By its UTF-16 name: minizip's own opening takes the ANSI code page.
   zlib_filefunc64_def functions;
@@ -79,17 +230,25 @@ bool ZipReader::Open(const std::string& path, std::string& error) {
     error = "the archive's central directory cannot be read";
     return false;
   }
-  if (int64_t(global.number_entry) > ora::MaxEntries) {
+  if (int64_t(global.number_entry) > maxEntries) {
     error = "the archive declares " + std::to_string(global.number_entry) +
-            " entries; at most " + std::to_string(ora::MaxEntries) +
-            " are accepted";
+            " entries; at most " + std::to_string(maxEntries) + " are accepted";
     return false;
   }
+  // The local headers are read beside minizip, from a file of their own.
+#ifdef _WIN32
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> archive(
+      _wfopen(wide.c_str(), L"rb"), &std::fclose);
+#else
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> archive(
+      std::fopen(path.c_str(), "rb"), &std::fclose);
+#endif
+  std::vector<uint8_t> header;
   int64_t total = 0;
   int status = unzGoToFirstFile(m_file);
   while (status == UNZ_OK) {
-    if (int64_t(m_entries.size()) >= ora::MaxEntries) {
-      error = "the archive holds more than " + std::to_string(ora::MaxEntries) +
+    if (int64_t(m_entries.size()) >= maxEntries) {
+      error = "the archive holds more than " + std::to_string(maxEntries) +
               " entries";
       return false;
     }
@@ -147,6 +306,25 @@ bool ZipReader::Open(const std::string& path, std::string& error) {
       error = "the entries declare more than " +
               std::to_string(ora::MaxArchiveBytes) +
               " bytes together (a zip bomb)";
+      return false;
+    }
+    entry.crc = uint32_t(info.crc);
+    entry.flags = uint32_t(info.flag);
+    bool headerRead = LocalHeader(archive.get(), entry, header);
+    std::string disagreement =
+        headerRead ? LocalDisagreement(header, entry) : "";
+    if (!headerRead &&
+        LocalHeaderByDirectory(archive.get(), unzGetOffset64(m_file), header)) {
+      // minizip refused it: say what disagrees, where it can be told.
+      disagreement = LocalDisagreement(header, entry);
+      headerRead = !disagreement.empty() && disagreement != "signature";
+    }
+    if (!headerRead || !disagreement.empty()) {
+      error = "the local header of the entry " + Quoted(entry.name) +
+              (headerRead ? " disagrees with the central directory in its " +
+                                disagreement
+                          : " is missing or disagrees with the central "
+                            "directory");
       return false;
     }
     unz64_file_pos position{};

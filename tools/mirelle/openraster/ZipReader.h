@@ -1,13 +1,19 @@
 // An OpenRaster archive opened for reading with minizip. Every entry's name
 // is checked when the archive is opened (absolute names, names that would
-// leave the archive's folder, duplicates), and the declared sizes and count
-// of entries are bounded before anything is inflated.
+// leave the archive's folder, duplicates), the declared sizes and count of
+// entries are bounded before anything is inflated, and each entry's local
+// header must say what the central directory says (name, flags, method,
+// CRC, sizes): two readers of one archive must never see two files. Zip64
+// records (more than 65,535 entries, sizes of 4 GiB) are read.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "tools/mirelle/openraster/OraLimits.h"
 
 namespace mirelle::tool {
 
@@ -18,6 +24,8 @@ struct ZipEntry {
   int method = 0;         // 0 stored, 8 deflated
   uint64_t position = 0;  // minizip's position of the entry's header
   uint64_t centralPosition = 0;
+  uint32_t crc = 0;
+  uint32_t flags = 0;
 };
 
 class ZipReader {
@@ -29,7 +37,9 @@ class ZipReader {
 
   // False, with the reason in `error`, when the file is no zip archive or
   // an entry breaks a rule above.
-  bool Open(const std::string& path, std::string& error);
+  // At most `maxEntries` entries are accepted.
+  bool Open(const std::string& path, std::string& error,
+            int64_t maxEntries = ora::MaxEntries);
 
   // Entries in archive order.
   const std::vector<ZipEntry>& Entries() const { return m_entries; }
@@ -41,6 +51,8 @@ class ZipReader {
             std::string& error);
 
  private:
+  bool LocalHeader(std::FILE* archive, const ZipEntry& entry,
+                   std::vector<uint8_t>& header);
   void* m_file = nullptr;
   std::vector<ZipEntry> m_entries;
   std::map<std::string, size_t> m_byName;

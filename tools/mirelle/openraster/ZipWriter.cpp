@@ -60,6 +60,54 @@ int ZCALLBACK MemoryError(voidpf, voidpf stream) {
   return static_cast<Memory*>(stream)->failed ? 1 : 0;
 }
 
+constexpr uint32_t EndSignature = 0x06054b50;
+constexpr uint32_t Zip64EndSignature = 0x06064b50;
+constexpr uint32_t Zip64LocatorSignature = 0x07064b50;
+constexpr size_t EndBytes = 22;  // the end record without a comment
+
+uint64_t ReadLittle(const std::vector<uint8_t>& bytes, size_t at, int count) {
+  uint64_t value = 0;
+  for (int i = count - 1; i >= 0; --i)
+    value = value << 8 | bytes[at + size_t(i)];
+  return value;
+}
+
+void PutLittle(std::vector<uint8_t>& out, uint64_t value, int count) {
+  for (int i = 0; i < count; ++i) out.push_back(uint8_t(value >> (8 * i)));
+}
+
+// minizip writes the zip64 end records only when the central directory
+// starts beyond 4 GiB; with more than 65,534 entries its end record says
+// 0xFFFF and nothing says how many there are. The records are added here
+// before the end record (nothing before them moves), as zip64 has them.
+bool AddZip64End(std::vector<uint8_t>& archive, uint64_t entries) {
+  if (archive.size() < EndBytes) return false;
+  const size_t end = archive.size() - EndBytes;
+  if (ReadLittle(archive, end, 4) != EndSignature) return false;
+  if (end >= 20 && ReadLittle(archive, end - 20, 4) == Zip64LocatorSignature) {
+    return true;  // minizip wrote them
+  }
+  const uint64_t directoryBytes = ReadLittle(archive, end + 12, 4);
+  const uint64_t directoryStart = ReadLittle(archive, end + 16, 4);
+  std::vector<uint8_t> records;
+  PutLittle(records, Zip64EndSignature, 4);
+  PutLittle(records, 44, 8);  // the record's size after this field
+  PutLittle(records, 45, 2);  // made by: version 4.5
+  PutLittle(records, 45, 2);  // needed: 4.5, for zip64
+  PutLittle(records, 0, 4);   // this disk
+  PutLittle(records, 0, 4);   // the disk of the central directory
+  PutLittle(records, entries, 8);
+  PutLittle(records, entries, 8);
+  PutLittle(records, directoryBytes, 8);
+  PutLittle(records, directoryStart, 8);
+  PutLittle(records, Zip64LocatorSignature, 4);
+  PutLittle(records, 0, 4);  // the disk of the zip64 end record
+  PutLittle(records, end, 8);
+  PutLittle(records, 1, 4);  // disks
+  archive.insert(archive.begin() + long(end), records.begin(), records.end());
+  return true;
+}
+
 }  // namespace
 
 ZipWriter::ZipWriter() {
@@ -91,7 +139,9 @@ bool ZipWriter::Add(const std::string& name, const std::vector<uint8_t>& bytes,
   info.tmz_date.tm_mday = 1;
   // No extra field and no 64-bit extension for small entries, so that a
   // stored mimetype's text sits at its fixed offset for file-type sniffing.
-  const int zip64 = bytes.size() >= 0xFFFFFFFFu ? 1 : 0;
+  // Deflate may make an entry a little larger than its data: the margin
+  // keeps both sizes within what the 32-bit fields hold.
+  const int zip64 = uint64_t(bytes.size()) >= 0xFFFF0000u ? 1 : 0;
   if (zipOpenNewFileInZip64(m_file, name.c_str(), &info, nullptr, 0, nullptr, 0,
                             nullptr, stored ? 0 : Z_DEFLATED,
                             stored ? 0 : Z_DEFAULT_COMPRESSION,
@@ -112,6 +162,7 @@ bool ZipWriter::Add(const std::string& name, const std::vector<uint8_t>& bytes,
                             : "cannot write " + name + " into the archive";
     return false;
   }
+  ++m_entries;
   return true;
 }
 
@@ -124,6 +175,17 @@ bool ZipWriter::Finish(std::vector<uint8_t>& archive, std::string& error) {
     return false;
   }
   archive = std::move(m_memory.bytes);
+  if (m_entries >= 0xFFFF) {
+    try {
+      if (!AddZip64End(archive, m_entries)) {
+        error = "cannot finish the archive";
+        return false;
+      }
+    } catch (const std::bad_alloc&) {
+      error = "out of memory for the archive";
+      return false;
+    }
+  }
   return true;
 }
 

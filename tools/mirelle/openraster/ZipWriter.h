@@ -1,6 +1,7 @@
 // A zip archive built in memory with minizip, entry by entry, for the caller
 // to write through its output file (so that the archive appears at its
-// target only when complete, like every output of the tool).
+// target only when complete, like every output of the tool). Zip64 records
+// are written where the entries' count or sizes need them.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,7 @@ class ZipWriter {
 
  private:
   Memory m_memory;
+  uint64_t m_entries = 0;
   void* m_file = nullptr;
 };
 

@@ -55,6 +55,14 @@ int StreamDocument(ModuleSession& session, const std::string& path,
     canvasBytes = uint64_t(bytes) <= SIZE_MAX ? size_t(bytes) : 0;
     refusal =
         CanvasLimitRefusal(described.width, described.height, limits.maxPixels);
+    if (refusal.empty()) {
+      const int64_t expanded =
+          limits.layersExpanded >= 0 && limits.layersExpanded < count
+              ? limits.layersExpanded
+              : int64_t(count);
+      refusal = LayerWorkRefusal(expanded, described.width, described.height,
+                                 limits.maxWork);
+    }
     if (!refusal.empty()) {
       status = ExitRefused;
     } else if (limits.writtenAsPng && described.width > 0 &&

@@ -8,9 +8,10 @@
 #include <string>
 
 #include "editor/OpenSession.h"
+#include "tools/mirelle/base/Progress.h"
 #include "tools/mirelle/sequences/CanvasLimits.h"
 #include "tools/mirelle/sequences/ModuleSession.h"
-#include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/sequences/WorkBudget.h"
 
 namespace mirelle::tool {
 
@@ -19,11 +20,18 @@ namespace mirelle::tool {
 struct CanvasLimits {
   int64_t maxPixels = DefaultMaxPixels;
   bool writtenAsPng = false;  // the canvas must fit in a PNG
+  // Every layer is expanded to the canvas: the layer count times the canvas
+  // is the work, refused above this.
+  int64_t maxWork = DefaultMaxWork;
+  // How many layers are expanded, when fewer than all are asked for (export
+  // --layer N); -1: every layer.
+  int64_t layersExpanded = -1;
 };
 
 // Runs the open sequence on `path`, with `stream` seeing each step. Returns
 // ExitSuccess; ExitRefused after printing why (missing file, the module's
-// refusal, a canvas above the pixel limit); ExitCannotWrite when the canvas
+// refusal, a canvas above the pixel limit or work above the budget);
+// ExitCannotWrite when the canvas
 // cannot be written as PNG. A stop that `stream` asked for is ExitSuccess:
 // the subcommand knows why it stopped. With an enabled `progress`, each
 // layer the module hands over counts as `step` done.
