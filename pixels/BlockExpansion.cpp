@@ -1,8 +1,8 @@
 // Expansion of a pixel block by the growth rule. The stream is inflated at
-// once by libdeflate into memory lent for it (the canvas, when the open
-// places a layer) wherever that gives zlib's very answer; the editor then
-// sees the requests and releases the rule makes for that many bytes, none
-// of them written but the last. Every other stream takes the rule
+// once into memory lent for it (the canvas, when the open places a layer),
+// by libdeflate or by one uncompress(), wherever that gives zlib's very
+// answer for every attempt; the editor then sees the requests and releases
+// the rule makes for that many bytes. Every other stream takes the rule
 // literally: each attempt runs uncompress() over the whole block into its
 // buffer. The module keeps no expanded bytes of its own.
 #include "pixels/BlockExpansion.h"
@@ -85,6 +85,31 @@ int16_t UncompressAttempts(SuiteRegistry& suites, const void* block,
   }
 }
 
+// Streams whose blocks are more than a quarter of what they expand to are
+// mostly literals, which zlib reads about as fast as the walk that tells
+// whether it reads libdeflate's result alike: one uncompress() is then
+// the quicker of the two.
+bool MostlyLiterals(int32_t blockSize, size_t space) {
+  return uint64_t(blockSize) * 4 > uint64_t(space);
+}
+
+// The stream inflated into `space` bytes at `out` at once, where that
+// gives zlib's answer for every capacity.
+bool InflateAtOnce(const uint8_t* block, int32_t blockSize, uint8_t* out,
+                   size_t space, size_t* produced) {
+  if (!MostlyLiterals(blockSize, space)) {
+    switch (InflateWhole(block, size_t(blockSize), out, space, produced)) {
+      case WholeInflate::Done:
+        return true;
+      case WholeInflate::Refused:
+        return false;  // damaged, most likely: the rule runs with zlib
+      case WholeInflate::ReadOtherwise:
+        break;  // in order for libdeflate: zlib may read it at once
+    }
+  }
+  return UncompressWhole(block, size_t(blockSize), out, space, produced);
+}
+
 }  // namespace
 
 int16_t ExpandBlockKeepingScratch(SuiteRegistry& suites, const void* block,
@@ -105,8 +130,8 @@ int16_t ExpandBlockKeepingScratch(SuiteRegistry& suites, const void* block,
       std::min<int64_t>(int64_t(scratch.size), LastCapacity(first, limit)));
   size_t produced = 0;
   if (scratch.bytes != nullptr &&
-      InflateWhole(static_cast<const uint8_t*>(block), size_t(blockSize),
-                   scratch.bytes, space, &produced)) {
+      InflateAtOnce(static_cast<const uint8_t*>(block), size_t(blockSize),
+                    scratch.bytes, space, &produced)) {
     const int16_t code = RequestAttempts(suites, first, limit,
                                          int64_t(produced), bufferSlot, length);
     *inScratch = code == Z_OK;

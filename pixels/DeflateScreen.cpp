@@ -50,6 +50,7 @@ class BitReader {
     Drop(count);
     return value;
   }
+  unsigned Count() const { return m_count; }
   // Whether bits past the end were consumed.
   bool Overran() const { return m_pastEnd * 8 > m_count; }
   // The offset of the first byte not yet wholly consumed.
@@ -89,47 +90,77 @@ constexpr unsigned MaxCodeLength = 15;
 
 enum class Shape { Complete, Empty, Other };
 
-// A canonical Huffman code as one table of 2^bits entries, each holding
-// symbol << 4 | its length.
+// A canonical Huffman code: a table of 2^TableBits entries (symbol << 4 |
+// length, 0 where a longer code begins) for the codes of at most
+// TableBits bits, and the canonical walk for the rare longer ones.
+constexpr unsigned TableBits = 10;
+
 struct Code {
-  std::array<uint16_t, size_t(1) << MaxCodeLength> table;
-  unsigned bits = 0;
+  std::array<uint16_t, size_t(1) << TableBits> table;
+  uint16_t counts[MaxCodeLength + 1];
+  uint16_t sorted[288];  // symbols in canonical order
 
   Shape Build(const uint8_t* lengths, unsigned count) {
-    unsigned counts[MaxCodeLength + 1] = {};
+    std::memset(counts, 0, sizeof counts);
     for (unsigned s = 0; s < count; ++s) ++counts[lengths[s]];
     counts[0] = 0;
     int left = 1;  // codes of the current length still free
-    bits = 0;
+    unsigned longest = 0;
     for (unsigned length = 1; length <= MaxCodeLength; ++length) {
       left = left * 2 - int(counts[length]);
       if (left < 0) return Shape::Other;  // over-full
-      if (counts[length] != 0) bits = length;
+      if (counts[length] != 0) longest = length;
     }
-    if (bits == 0) return Shape::Empty;
+    if (longest == 0) return Shape::Empty;
     if (left != 0) return Shape::Other;  // incomplete
+    unsigned offsets[MaxCodeLength + 2] = {};
     unsigned next[MaxCodeLength + 2] = {};
     for (unsigned length = 1; length <= MaxCodeLength; ++length) {
+      offsets[length + 1] = offsets[length] + counts[length];
       next[length + 1] = (next[length] + counts[length]) << 1;
     }
-    const unsigned size = 1u << bits;
+    table.fill(0);
     for (unsigned s = 0; s < count; ++s) {
       const unsigned length = lengths[s];
       if (length == 0) continue;
+      sorted[offsets[length]++] = uint16_t(s);
       const unsigned code = next[length]++;
+      if (length > TableBits) continue;
       unsigned reversed = 0;
       for (unsigned b = 0; b < length; ++b) {
         reversed |= ((code >> b) & 1) << (length - 1 - b);
       }
       const uint16_t entry = uint16_t(s << 4 | length);
-      for (unsigned i = reversed; i < size; i += 1u << length) table[i] = entry;
+      for (unsigned i = reversed; i < table.size(); i += 1u << length) {
+        table[i] = entry;
+      }
     }
     return Shape::Complete;
   }
+  // Of a complete code, with at least 15 bits in the reader.
   unsigned Decode(BitReader& in) const {
-    const uint16_t entry = table[in.Peek(bits)];
-    in.Drop(entry & 15);
-    return entry >> 4;
+    const uint16_t entry = table[in.Peek(TableBits)];
+    if (entry != 0) {
+      in.Drop(entry & 15);
+      return entry >> 4;
+    }
+    // A code longer than the table: the canonical walk, bit by bit.
+    const uint32_t bits = in.Peek(MaxCodeLength);
+    unsigned code = 0;
+    unsigned first = 0;
+    unsigned index = 0;
+    for (unsigned length = 1; length <= MaxCodeLength; ++length) {
+      code |= (bits >> (length - 1)) & 1;
+      const unsigned here = counts[length];
+      if (code - first < here) {
+        in.Drop(length);
+        return sorted[index + code - first];
+      }
+      index += here;
+      first = (first + here) << 1;
+      code <<= 1;
+    }
+    return 0;  // not reached: the code is complete
   }
 };
 
@@ -151,7 +182,12 @@ struct Codes {
 // refuses (or a match with no distance code), or past the input's end.
 bool WalkSymbols(BitReader& in, const Codes& codes) {
   for (;;) {
-    in.Fill();  // 15 + 5 + 15 + 13 bits at most per symbol
+    // 15 + 5 + 15 + 13 bits at most per symbol: literals of the bits left
+    // after a refill are taken without another.
+    if (in.Count() < 48) {
+      in.Fill();
+      if (in.Overran()) return false;
+    }
     const unsigned symbol = codes.literals.Decode(in);
     if (symbol < 256) continue;
     if (symbol == 256) return !in.Overran();

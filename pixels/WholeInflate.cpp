@@ -1,6 +1,7 @@
 #include "pixels/WholeInflate.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <memory>
 
@@ -20,11 +21,11 @@ constexpr size_t ZlibCheckBytes = 4;
 
 }  // namespace
 
-bool InflateWhole(const uint8_t* block, size_t blockSize, uint8_t* out,
-                  size_t space, size_t* produced) {
+WholeInflate InflateWhole(const uint8_t* block, size_t blockSize, uint8_t* out,
+                          size_t space, size_t* produced) {
   std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor(
       libdeflate_alloc_decompressor());
-  if (!decompressor) return false;
+  if (!decompressor) return WholeInflate::Refused;
   size_t consumed = 0;
   size_t written = 0;
   // Bytes after the stream's check value are allowed, as uncompress()
@@ -34,15 +35,23 @@ bool InflateWhole(const uint8_t* block, size_t blockSize, uint8_t* out,
                                     space, &consumed,
                                     &written) != LIBDEFLATE_SUCCESS ||
       consumed < ZlibHeaderBytes + ZlibCheckBytes || consumed > blockSize) {
-    return false;
+    return WholeInflate::Refused;
   }
   // What libdeflate read leniently, zlib may refuse: only blocks both read
   // alike, to the same end, count.
   if (!ZlibReadsAlike(block + ZlibHeaderBytes,
                       consumed - ZlibHeaderBytes - ZlibCheckBytes)) {
-    return false;
+    return WholeInflate::ReadOtherwise;
   }
   *produced = written;
+  return WholeInflate::Done;
+}
+
+bool UncompressWhole(const uint8_t* block, size_t blockSize, uint8_t* out,
+                     size_t space, size_t* produced) {
+  uLongf length = uLongf(space);
+  if (uncompress(out, &length, block, uLong(blockSize)) != Z_OK) return false;
+  *produced = size_t(length);
   return true;
 }
 

@@ -66,7 +66,7 @@ Reading Whole(const Bytes& stream) {
   r.bytes.resize(Room);
   size_t produced = 0;
   r.done = InflateWhole(stream.data(), stream.size(), r.bytes.data(), Room,
-                        &produced);
+                        &produced) == WholeInflate::Done;
   r.bytes.resize(r.done ? produced : 0);
   return r;
 }
@@ -167,10 +167,19 @@ TEST(WholeInflateTest, SpaceShortOfTheBytesIsNoAnswer) {
       raw);
   Bytes out(raw.size());
   size_t produced = 0;
-  EXPECT_FALSE(InflateWhole(stream.data(), stream.size(), out.data(),
-                            raw.size() - 1, &produced));
-  ASSERT_TRUE(InflateWhole(stream.data(), stream.size(), out.data(), raw.size(),
-                           &produced));
+  EXPECT_EQ(InflateWhole(stream.data(), stream.size(), out.data(),
+                         raw.size() - 1, &produced),
+            WholeInflate::Refused);
+  EXPECT_FALSE(UncompressWhole(stream.data(), stream.size(), out.data(),
+                               raw.size() - 1, &produced));
+  ASSERT_EQ(InflateWhole(stream.data(), stream.size(), out.data(), raw.size(),
+                         &produced),
+            WholeInflate::Done);
+  EXPECT_EQ(produced, raw.size());
+  EXPECT_EQ(out, raw);
+  out.assign(out.size(), 0);
+  ASSERT_TRUE(UncompressWhole(stream.data(), stream.size(), out.data(),
+                              raw.size(), &produced));
   EXPECT_EQ(produced, raw.size());
   EXPECT_EQ(out, raw);
 }
