@@ -9,6 +9,12 @@
 //       opens FILE, then saves the pixels the open delivered; RUNS times
 //       each, alternating, and prints the medians; SAVED receives the last
 //       saved file (for comparing builds byte for byte)
+//   mirelle_sequence_timing --write-square SIDE OUT.mirl
+//       writes the square document of SIDE pixels a side (bench/Squares.h)
+//   mirelle_sequence_timing --open-square FILE.mirl SIDE
+//       opens the square document once: exit status 0 when every layer
+//       arrived whole (the largest square a 32-bit process opens, by
+//       scripts/largest-square-windows.sh)
 //   mirelle_sequence_timing --phases FILE.mirl RUNS
 //       the same open and save RUNS times, and the median of each phase:
 //       every request of the module, the editor's buffer suite within them,
@@ -23,6 +29,7 @@
 
 #include "bench/Painting.h"
 #include "bench/Sequences.h"
+#include "bench/Squares.h"
 #include "bench/timing/Phases.h"
 #include "bench/timing/TimedModule.h"
 #include "editor/Editor.h"
@@ -47,6 +54,28 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--write-painting") {
     return editor::WriteWholeFile(argv[2], bench::PaintingFile()) ? 0 : 1;
+  }
+  if (argc == 4 && std::string(argv[1]) == "--write-square") {
+    return editor::WriteWholeFile(argv[3],
+                                  bench::SquareFile(std::atoi(argv[2])))
+               ? 0
+               : 1;
+  }
+  if (argc == 4 && std::string(argv[1]) == "--open-square") {
+    const int32_t side = std::atoi(argv[3]);
+    editor::Editor editor(editor::LoadModule());
+    bench::ChooseBufferStore(editor);
+    int layer = 0;
+    bool whole = true;
+    const bool opened =
+        bench::OpenByHand(editor, argv[2], [&](const HostCallBlock& block) {
+          whole = whole && bench::IsSquareLayer(
+                               static_cast<const uint8_t*>(block.pixelData),
+                               side, layer++);
+        });
+    const bool ok = opened && whole && layer == bench::SquareLayers;
+    std::printf("%d: %s\n", side, ok ? "opened" : "not opened");
+    return ok ? 0 : 1;
   }
   if (argc == 4 && std::string(argv[1]) == "--phases") {
     return bench::PrintPhases(argv[2], std::max(1, std::atoi(argv[3])));
