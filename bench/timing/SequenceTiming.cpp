@@ -35,6 +35,7 @@
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
 #include "editor/SaveSession.h"
+#include "host/Protocol.h"
 
 using namespace mirelle;
 
@@ -47,6 +48,48 @@ double Milliseconds(std::chrono::steady_clock::duration duration) {
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+// Opens the square document of `side` once; 0 when every layer arrived
+// whole, else 1 after naming the request that failed and its message.
+int OpenSquare(const std::string& path, int32_t side) {
+  editor::Editor editor(editor::LoadModule());
+  bench::ChooseBufferStore(editor);
+  int layer = 0;
+  bool whole = true;
+  editor.onPixelExchange = [&](HostCallBlock& block) -> int16_t {
+    whole = whole &&
+            bench::IsSquareLayer(static_cast<const uint8_t*>(block.pixelData),
+                                 side, layer++);
+    return 0;
+  };
+  editor::EditorFile file = editor::EditorFile::OpenForReading(path);
+  HostCallBlock& block = editor.Block();
+  block.fileHandle = file.Handle();
+  std::string failure;
+  editor.Call(ReadPrepare);
+  if (editor.Call(ReadStart) != 0)
+    failure = "ReadStart: " + editor.LastMessage();
+  for (int32_t i = 0; failure.empty() && i < bench::SquareLayers; ++i) {
+    block.layerIndex = i;
+    editor.Call(ReadLayerStart);
+    if (editor.Call(ReadLayerContinue) != 0) {
+      failure = "layer " + std::to_string(i) + ": " + editor.LastMessage();
+    }
+    editor.Call(ReadLayerFinish);
+  }
+  editor.Call(ReadContinue);
+  editor.Call(ReadFinish);
+  if (block.iccProfileHandle != nullptr) {
+    editor.DisposeHandle(block.iccProfileHandle);
+  }
+  if (failure.empty() && (!whole || layer != bench::SquareLayers)) {
+    failure = "a layer did not arrive whole";
+  }
+  std::printf(
+      "%d: %s\n", side,
+      failure.empty() ? "opened" : ("not opened (" + failure + ")").c_str());
+  return failure.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -62,20 +105,7 @@ int main(int argc, char** argv) {
                : 1;
   }
   if (argc == 4 && std::string(argv[1]) == "--open-square") {
-    const int32_t side = std::atoi(argv[3]);
-    editor::Editor editor(editor::LoadModule());
-    bench::ChooseBufferStore(editor);
-    int layer = 0;
-    bool whole = true;
-    const bool opened =
-        bench::OpenByHand(editor, argv[2], [&](const HostCallBlock& block) {
-          whole = whole && bench::IsSquareLayer(
-                               static_cast<const uint8_t*>(block.pixelData),
-                               side, layer++);
-        });
-    const bool ok = opened && whole && layer == bench::SquareLayers;
-    std::printf("%d: %s\n", side, ok ? "opened" : "not opened");
-    return ok ? 0 : 1;
+    return OpenSquare(argv[2], std::atoi(argv[3]));
   }
   if (argc == 4 && std::string(argv[1]) == "--phases") {
     return bench::PrintPhases(argv[2], std::max(1, std::atoi(argv[3])));
