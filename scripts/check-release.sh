@@ -49,7 +49,7 @@ echo "-- $deb"
 [[ "$(dpkg-deb -f "$deb" Package Version)" == "Package: mirelle
 Version: $version" ]] || fail "deb fields: $(dpkg-deb -f "$deb" Package Version)"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for library in zlib1g libminizip1; do
+for library in zlib1g libdeflate0 libminizip1; do
   [[ ", $depends," == *", $library "* ]] || fail "deb does not depend on $library: $depends"
 done
 # TinyXML (patched) and libpng (the pinned source) are compiled in, so the
