@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/Painting.h"
+#include "bench/Squares.h"
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
 #include "editor/SaveSession.h"
@@ -40,21 +41,6 @@ void ResetProcessPeak() {
   malloc_trim(0);
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
-}
-
-// The most bytes an open sets aside while an attempt's buffer is exchanged
-// for the next: the largest capacity below the layer's bytes in the growth
-// of any block.
-int64_t LargestKeptBytes() {
-  int64_t largest = 0;
-  for (const auto& block : PaintingBlocks()) {
-    int64_t capacity = 2 * (int64_t(block.size()) / 2);
-    while (capacity < LayerBytes) {
-      largest = std::max(largest, capacity);
-      capacity = std::min(capacity * 2, LayerBytes);
-    }
-  }
-  return largest;
 }
 
 int64_t BlockBytes() {
@@ -101,12 +87,73 @@ void MemoryOpen(benchmark::State& state) {
     // The compressed blocks, one canvas and the expanded temporary.
     Report(state, editor, BlockBytes() + 2 * LayerBytes, before);
     state.counters["buffer_requests"] = double(editor.BufferRequests());
-    state.counters["largest_kept_MB"] = double(LargestKeptBytes()) / 1e6;
   }
   std::remove(path.c_str());
 }
 BENCHMARK(MemoryOpen)
     ->Name("Memory/Open")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The open of the square document of state.range(0) pixels a side
+// (bench/Squares.h): the peak of the editor's live buffers against the
+// compressed blocks, the canvas and the last attempt's buffer, and the
+// process's peak resident size above its start.
+void MemoryOpenSquare(benchmark::State& state) {
+  const int32_t side = int32_t(state.range(0));
+  const std::string path = editor::TemporaryPath(".mirl");
+  int64_t blockBytes = 0;
+  {
+    const std::vector<uint8_t> file = SquareFile(side);
+    for (const auto& block : BlocksOf(file))
+      blockBytes += int64_t(block.size());
+    editor::WriteWholeFile(path, file);
+  }
+  const int64_t layerBytes = int64_t(side) * side * 4;
+  for (auto _ : state) {
+    editor::Editor editor(editor::LoadModule());
+    int layer = 0;
+    bool delivered = true;
+    editor.onPixelExchange = [&](HostCallBlock& block) -> int16_t {
+      delivered = delivered &&
+                  IsSquareLayer(static_cast<const uint8_t*>(block.pixelData),
+                                side, layer++);
+      return 0;
+    };
+    ResetProcessPeak();
+    const int64_t before = StatusKb("VmRSS:");
+    editor.ResetPeakBufferBytes();
+    editor::EditorFile file = editor::EditorFile::OpenForReading(path);
+    HostCallBlock& block = editor.Block();
+    block.fileHandle = file.Handle();
+    editor.Call(ReadPrepare);
+    editor.Call(ReadStart);
+    for (int32_t i = 0; i < SquareLayers; ++i) {
+      block.layerIndex = i;
+      editor.Call(ReadLayerStart);
+      editor.Call(ReadLayerContinue);
+      editor.Call(ReadLayerFinish);
+    }
+    editor.Call(ReadContinue);
+    editor.Call(ReadFinish);
+    if (!delivered || layer != SquareLayers) {
+      state.SkipWithError("a layer did not arrive whole");
+    }
+    const int64_t bound = blockBytes + 2 * layerBytes;
+    state.counters["peak_buffers_MiB"] =
+        double(editor.PeakBufferBytes()) / 1048576.0;
+    state.counters["bound_MiB"] = double(bound) / 1048576.0;
+    state.counters["process_peak_above_start_MiB"] =
+        double(StatusKb("VmHWM:") - before) / 1024.0;
+    state.counters["blocks_MiB"] = double(blockBytes) / 1048576.0;
+  }
+  std::remove(path.c_str());
+}
+BENCHMARK(MemoryOpenSquare)
+    ->Name("Memory/OpenSquare")
+    ->Arg(1600)
+    ->Arg(8000)
+    ->Arg(16000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

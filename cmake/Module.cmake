@@ -23,7 +23,7 @@ set(mirelle_layer_sees_entry entry pixels document host resources platform)
 set(mirelle_layer_links_platform)
 set(mirelle_layer_links_host)
 set(mirelle_layer_links_document mirelle_host mirelle_platform mirelle_tinyxml)
-set(mirelle_layer_links_pixels mirelle_document mirelle_host mirelle_platform mirelle_zlib)
+set(mirelle_layer_links_pixels mirelle_document mirelle_host mirelle_platform mirelle_zlib mirelle_libdeflate)
 set(mirelle_layer_links_resources mirelle_platform)
 set(mirelle_layer_links_entry mirelle_pixels mirelle_document mirelle_host
     mirelle_resources mirelle_platform)

@@ -8,7 +8,6 @@
 
 #include "host/Host.h"
 #include "host/HostCallBlock.h"
-#include "pixels/ExpansionRoom.h"
 
 namespace mirelle {
 
@@ -21,9 +20,6 @@ struct ModuleState {
   void* profileData = nullptr;
   int32_t profileSize = 0;
   void* moduleHandle = nullptr;
-  // Where the layers' expansions of an open keep their bytes aside, one
-  // after the other; given back with the document.
-  ExpansionRoom expansionRoom;
 
   ModuleState();
   ~ModuleState();  // releases held suites, as at unload

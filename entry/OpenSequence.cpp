@@ -142,9 +142,9 @@ Result ReadLayerContinueHandler(ModuleState& state) {
   HostCallBlock* block = state.callBlock;
   SetWholeImageArea(*block);
 
-  void* canvas = ExpandLayerToCanvas(
-      state.host, RequestedLayer(state.document, block), block->imageWidth,
-      block->imageHeight, state.expansionRoom);
+  void* canvas =
+      ExpandLayerToCanvas(state.host, RequestedLayer(state.document, block),
+                          block->imageWidth, block->imageHeight);
   if (canvas == nullptr) return BadFile;  // the message is recorded
   block->pixelData = canvas;              // released at ReadLayerFinish
   const int16_t status = block->pixelExchange();

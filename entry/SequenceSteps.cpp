@@ -16,7 +16,6 @@ void SetWholeImageArea(HostCallBlock& block) {
 }
 
 void ReleaseDocument(ModuleState& state) {
-  state.expansionRoom.Release();  // it served the document's layers
   if (state.document == nullptr) return;
   DestroyDocument(*state.document, state.host.suites);
   delete state.document;

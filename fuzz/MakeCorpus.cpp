@@ -20,6 +20,7 @@
 #include "editor/SaveSession.h"
 #include "fuzz/support/ExpansionRecipe.h"
 #include "fuzz/support/SaveRecipe.h"
+#include "tests/support/CraftedStreams.h"
 #include "tests/support/MirelleFileBuilder.h"
 #include "tests/support/SampleFile.h"
 #include "tools/mirelle/commands/Commands.h"
@@ -438,6 +439,19 @@ std::vector<std::pair<std::string, fuzz::ExpansionRecipe>> ExpansionSeeds() {
   r.trailing = 1;
   r.flipMask = 0x07;  // a last block of the invalid type
   seeds.push_back({"invalid-block-type", r});
+  // Streams made bit by bit that a lenient inflater reads and zlib does
+  // not, or neither does; as blocks of a layer of 1 x 4 or 259 x 1 pixels
+  // on the canvas's corner, which the expansion then inflates into.
+  for (const testing::CraftedStream& crafted : testing::CraftedStreams()) {
+    auto c = recipe(fuzz::RawBlock, crafted.stream);
+    c.layerX = 8;
+    c.layerY = 8;
+    c.layerWidth = 1;
+    c.layerHeight = 4;
+    c.canvasWidth = 3;
+    c.canvasHeight = 5;
+    seeds.push_back({"crafted-" + crafted.name, c});
+  }
   return seeds;
 }
 

@@ -1,188 +1,169 @@
-// Expansion of a pixel block: one inflate stream over the whole block into
-// an output buffer that grows until the result fits. The editor sees the
-// capacities of the growth rule (each attempt's buffer released before the
-// next is asked for); the stream is never restarted: what the attempts
-// have produced is kept aside on the module heap while their buffer is
-// exchanged for a larger one, and later attempts expand straight into that
-// room, so that the bytes are copied to the editor's buffer once, at the
-// end.
+// Expansion of a pixel block by the growth rule. The stream is inflated at
+// once into memory lent for it (the canvas, when the open places a layer),
+// by libdeflate or by one uncompress(), wherever that gives zlib's very
+// answer for every attempt; the editor then sees the requests and releases
+// the rule makes for that many bytes. Every other stream takes the rule
+// literally: each attempt runs uncompress() over the whole block into its
+// buffer. The module keeps no expanded bytes of its own.
+#include "pixels/BlockExpansion.h"
+
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "host/OwnedBuffer.h"
-#include "pixels/ExpansionRoom.h"
 #include "pixels/OutputGrowth.h"
 #include "pixels/PixelBlock.h"
+#include "pixels/WholeInflate.h"
 
 namespace mirelle {
 namespace {
 
-// The inflate stream of uncompress(): zlib's own allocation, 15 window
-// bits, the whole input at once; ended on every way out.
-class InflateStream {
- public:
-  InflateStream(const void* input, int32_t inputLength) {
-    std::memset(&m_stream, 0, sizeof m_stream);
-    // inflate only reads the input; zlib's header declares it writable.
-    m_stream.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(input));
-    m_initCode = inflateInit(&m_stream);
-    m_stream.avail_in = uInt(inputLength);
+// The capacity at which the growth from `capacity` stops.
+int64_t LastCapacity(int64_t capacity, int64_t limit) {
+  for (int64_t next = NextCapacity(capacity, limit); next > capacity;
+       next = NextCapacity(capacity, limit)) {
+    capacity = next;
   }
-  ~InflateStream() {
-    if (m_initCode == Z_OK) inflateEnd(&m_stream);
-  }
-  InflateStream(const InflateStream&) = delete;
-  InflateStream& operator=(const InflateStream&) = delete;
-
-  int InitCode() const { return m_initCode; }
-  uLong Produced() const { return m_stream.total_out; }
-
-  // Continues the stream into `space` bytes at `out`, calling inflate as
-  // uncompress() does until it answers anything but Z_OK, and answers what
-  // uncompress() would: Z_OK at the stream's end, Z_BUF_ERROR when the
-  // output space is full and inflate can go no further, Z_DATA_ERROR for
-  // a damaged or truncated stream or one that wants a preset dictionary.
-  int Continue(uint8_t* out, uInt space) {
-    m_stream.next_out = out;
-    m_stream.avail_out = space;
-    int code;
-    do {
-      code = inflate(&m_stream, Z_NO_FLUSH);
-    } while (code == Z_OK);
-    if (code == Z_STREAM_END) return Z_OK;
-    if (code == Z_NEED_DICT) return Z_DATA_ERROR;
-    // No progress with output space left: the input ended too soon.
-    if (code == Z_BUF_ERROR && m_stream.avail_out != 0) return Z_DATA_ERROR;
-    return code;
-  }
-
- private:
-  z_stream m_stream;
-  int m_initCode;
-};
-
-// What the attempts so far produced, set aside in `room` while their
-// buffer is exchanged. The room is asked once for the most this expansion
-// can set aside, so that later exchanges only add what their attempt
-// produced and no block of kept bytes comes to lie between the buffers of
-// later attempts (where it would keep the heap from reusing their room).
-// That room is a wish: when the heap cannot give it, the block holds
-// exactly what is kept. Throws std::bad_alloc when the heap cannot hold the
-// kept bytes themselves.
-class KeptBytes {
- public:
-  KeptBytes(ExpansionRoom& room, int64_t wishedRoom)
-      : m_room(room), m_wishedRoom(size_t(wishedRoom)) {}
-
-  size_t Size() const { return m_size; }
-
-  // Sets aside bytes [Size(), end) of `buffer`, whose earlier bytes are
-  // those already kept (none when Size() is `end`).
-  void Keep(const uint8_t* buffer, size_t end) {
-    uint8_t* bytes = m_room.Reserve(end, m_wishedRoom, m_size);
-    m_wishedRoom = 0;
-    std::memcpy(bytes + m_size, buffer + m_size, end - m_size);
-    m_size = end;
-  }
-  // The room itself when it has space for `end` bytes, else null: an
-  // attempt can then expand straight into it, behind the kept bytes, and
-  // nothing is copied out of its buffer when that is exchanged.
-  uint8_t* SpaceFor(size_t end) const {
-    return end <= m_room.Size() ? m_room.Bytes() : nullptr;
-  }
-  // Bytes up to `end` were written into the room.
-  void Wrote(size_t end) { m_size = end; }
-
-  // The first `count` kept bytes, to the start of `buffer`.
-  void CopyTo(uint8_t* buffer, size_t count) const {
-    if (count > 0) std::memcpy(buffer, m_room.Bytes(), count);
-  }
-
- private:
-  ExpansionRoom& m_room;
-  size_t m_wishedRoom;
-  size_t m_size = 0;
-};
+  return capacity;
+}
 
 // Deflate codes at most 258 bytes in 2 bits: no stream of `blockSize`
 // bytes expands to more than this.
 int64_t MostExpanded(int32_t blockSize) { return int64_t(blockSize) * 1032; }
 
-// The most an expansion can set aside: the largest capacity of the growth
-// from `capacity` that a stream of `blockSize` bytes can fill and that is
-// followed by a larger one.
-int64_t MostKept(int64_t capacity, int64_t limit, int32_t blockSize) {
-  int64_t most = 0;
-  for (int64_t next = NextCapacity(capacity, limit);
-       next > capacity && capacity <= MostExpanded(blockSize);
-       next = NextCapacity(capacity, limit)) {
-    most = capacity;
-    capacity = next;
+// The rule's requests for a stream known to expand to `produced` bytes:
+// every attempt below that is asked for and released, the first that holds
+// them stays in the slot.
+int16_t RequestAttempts(SuiteRegistry& suites, int64_t capacity, int64_t limit,
+                        int64_t produced, void** slot, int32_t* length) {
+  for (;;) {
+    void* buffer = suites.AllocateBuffer(int32_t(capacity));
+    if (buffer == nullptr) {
+      *length = int32_t(capacity);
+      return NoBufferCode;
+    }
+    if (capacity >= produced) {
+      *slot = buffer;
+      *length = int32_t(produced);
+      return Z_OK;
+    }
+    suites.DisposeBuffer(buffer);
+    capacity = NextCapacity(capacity, limit);
   }
-  return most;
+}
+
+// The rule itself: every attempt starts from nothing.
+int16_t UncompressAttempts(SuiteRegistry& suites, const void* block,
+                           int32_t blockSize, int64_t capacity, int64_t limit,
+                           void** slot, int32_t* length) {
+  for (;;) {
+    void* buffer = suites.AllocateBuffer(int32_t(capacity));
+    if (buffer == nullptr) {
+      *length = int32_t(capacity);
+      return NoBufferCode;
+    }
+    *slot = buffer;
+    uLongf produced = uLongf(capacity);
+    const int code =
+        uncompress(static_cast<Bytef*>(buffer), &produced,
+                   static_cast<const Bytef*>(block), uLong(blockSize));
+    if (code == Z_BUF_ERROR) {
+      const int64_t next = NextCapacity(capacity, limit);
+      if (next > capacity) {
+        suites.DisposeBuffer(buffer);
+        *slot = nullptr;
+        capacity = next;
+        continue;
+      }
+    }
+    *length = code == Z_OK ? int32_t(produced) : int32_t(capacity);
+    return int16_t(code);
+  }
+}
+
+// Streams whose blocks are more than a quarter of what they expand to are
+// mostly literals, which zlib reads about as fast as the walk that tells
+// whether it reads libdeflate's result alike: one uncompress() is then
+// the quicker of the two.
+bool MostlyLiterals(int32_t blockSize, size_t space) {
+  return uint64_t(blockSize) * 4 > uint64_t(space);
+}
+
+// The stream inflated into `space` bytes at `out` at once, where that
+// gives zlib's answer for every capacity.
+bool InflateAtOnce(const uint8_t* block, int32_t blockSize, uint8_t* out,
+                   size_t space, size_t* produced) {
+  if (!MostlyLiterals(blockSize, space)) {
+    switch (InflateWhole(block, size_t(blockSize), out, space, produced)) {
+      case WholeInflate::Done:
+        return true;
+      case WholeInflate::Refused:
+        return false;  // damaged, most likely: the rule runs with zlib
+      case WholeInflate::ReadOtherwise:
+        break;  // in order for libdeflate: zlib may read it at once
+    }
+  }
+  return UncompressWhole(block, size_t(blockSize), out, space, produced);
 }
 
 }  // namespace
 
-int16_t ExpandBlock(SuiteRegistry& suites, const void* block, int32_t blockSize,
-                    void** bufferSlot, int32_t* length, int64_t limit) {
-  ExpansionRoom room;
-  return ExpandBlock(suites, block, blockSize, bufferSlot, length, limit, room);
-}
-
-int16_t ExpandBlock(SuiteRegistry& suites, const void* block, int32_t blockSize,
-                    void** bufferSlot, int32_t* length, int64_t limit,
-                    ExpansionRoom& room) {
+int16_t ExpandBlockKeepingScratch(SuiteRegistry& suites, const void* block,
+                                  int32_t blockSize, void** bufferSlot,
+                                  int32_t* length, int64_t limit,
+                                  ExpansionScratch scratch, bool* inScratch) {
+  *inScratch = false;
   suites.DisposeBuffer(*bufferSlot);
   *bufferSlot = nullptr;
   if (blockSize < 0 || (block == nullptr && blockSize > 0)) {
     *length = 0;
     return Z_STREAM_ERROR;  // a caller's bug, not a file's fault
   }
-  int64_t capacity = FirstCapacity(blockSize);
-  OwnedBuffer buffer(suites, suites.AllocateBuffer(int32_t(capacity)));
-  if (buffer.Get() == nullptr) {
-    *length = int32_t(capacity);
-    return NoBufferCode;
+  const int64_t first = FirstCapacity(blockSize);
+  // No more than the last attempt could hold: a stream that needs more
+  // fails the rule with zlib's answer for its part.
+  const size_t space = size_t(
+      std::min<int64_t>(int64_t(scratch.size), LastCapacity(first, limit)));
+  size_t produced = 0;
+  if (scratch.bytes != nullptr &&
+      InflateAtOnce(static_cast<const uint8_t*>(block), size_t(blockSize),
+                    scratch.bytes, space, &produced)) {
+    const int16_t code = RequestAttempts(suites, first, limit,
+                                         int64_t(produced), bufferSlot, length);
+    *inScratch = code == Z_OK;
+    return code;
   }
-  InflateStream stream(block, blockSize);
-  int code = stream.InitCode();
-  if (code == Z_OK) code = stream.Continue(buffer.Bytes(), uInt(capacity));
-  KeptBytes kept(room, MostKept(capacity, limit, blockSize));
-  // Where the latest attempt's bytes went: to its buffer, or (every attempt
-  // but the first, when the room has the space) behind the kept bytes.
-  bool intoKept = false;
-  for (;;) {
-    if (code != Z_BUF_ERROR) break;
-    const int64_t next = NextCapacity(capacity, limit);
-    if (next == capacity) break;  // growth has stopped at a limit
-    // The buffer is full: its bytes must be kept while it is exchanged,
-    // because the editor gives back each attempt's buffer before the next
-    // request (nothing to copy when the attempt expanded into the kept
-    // block).
-    kept.Keep(buffer.Bytes(), size_t(capacity));
-    buffer.Reset();
-    buffer.Reset(suites.AllocateBuffer(int32_t(next)));
-    if (buffer.Get() == nullptr) {
-      *length = int32_t(next);
-      return NoBufferCode;
-    }
-    uint8_t* space = kept.SpaceFor(size_t(next));
-    intoKept = space != nullptr;
-    uint8_t* out = intoKept ? space : buffer.Bytes();
-    code = stream.Continue(out + capacity, uInt(next - capacity));
-    if (intoKept) kept.Wrote(size_t(stream.Produced()));
-    capacity = next;
+  return UncompressAttempts(suites, block, blockSize, first, limit, bufferSlot,
+                            length);
+}
+
+int16_t ExpandBlock(SuiteRegistry& suites, const void* block, int32_t blockSize,
+                    void** bufferSlot, int32_t* length, int64_t limit,
+                    ExpansionScratch scratch) {
+  bool inScratch = false;
+  const int16_t code = ExpandBlockKeepingScratch(
+      suites, block, blockSize, bufferSlot, length, limit, scratch, &inScratch);
+  if (inScratch && *length > 0) {
+    std::memcpy(*bufferSlot, scratch.bytes, size_t(*length));
   }
-  // The buffer left in the slot gets the bytes of the earlier attempts (of
-  // this one too, when they went behind them), once.
-  kept.CopyTo(buffer.Bytes(), kept.Size());
-  *length = code == Z_OK ? int32_t(stream.Produced()) : int32_t(capacity);
-  *bufferSlot = buffer.Release();
-  return int16_t(code);
+  return code;
+}
+
+int16_t ExpandBlock(SuiteRegistry& suites, const void* block, int32_t blockSize,
+                    void** bufferSlot, int32_t* length, int64_t limit) {
+  // Room for what the last attempt can hold, if the heap has it; without
+  // it, the rule runs with zlib.
+  const int64_t most =
+      blockSize < 0 ? 0
+                    : std::min(MostExpanded(blockSize),
+                               LastCapacity(FirstCapacity(blockSize), limit));
+  std::unique_ptr<uint8_t[]> room(new (std::nothrow) uint8_t[size_t(most)]);
+  return ExpandBlock(suites, block, blockSize, bufferSlot, length, limit,
+                     {room.get(), room ? size_t(most) : 0});
 }
 
 }  // namespace mirelle

@@ -57,9 +57,9 @@ deb_version="$(dpkg-deb -f "$deb" Version)"
 [[ "$deb_version" == "$version"-[0-9]* && "$deb" == *"_${deb_version}_"* ]] \
   || fail "deb version $deb_version for $version in $(basename "$deb")"
 depends="$(dpkg-deb -f "$deb" Depends)"
-# The tool links Debian's zlib, minizip and libpng, so that their security
-# updates reach it; TinyXML (patched) is compiled in.
-for library in zlib1g libminizip1 libpng16-16; do
+# The tool links Debian's zlib, libdeflate, minizip and libpng, so that
+# their security updates reach it; TinyXML (patched) is compiled in.
+for library in zlib1g libdeflate0 libminizip1 libpng16-16; do
   [[ ", $depends," == *", $library "* ]] || fail "deb does not depend on $library: $depends"
 done
 [[ "$depends" != *libtinyxml* ]] || fail "deb depends on a system TinyXML: $depends"

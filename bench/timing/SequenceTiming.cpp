@@ -9,6 +9,12 @@
 //       opens FILE, then saves the pixels the open delivered; RUNS times
 //       each, alternating, and prints the medians; SAVED receives the last
 //       saved file (for comparing builds byte for byte)
+//   mirelle_sequence_timing --write-square SIDE OUT.mirl
+//       writes the square document of SIDE pixels a side (bench/Squares.h)
+//   mirelle_sequence_timing --open-square FILE.mirl SIDE
+//       opens the square document once: exit status 0 when every layer
+//       arrived whole (the largest square a 32-bit process opens, by
+//       scripts/largest-square-windows.sh)
 //   mirelle_sequence_timing --phases FILE.mirl RUNS
 //       the same open and save RUNS times, and the median of each phase:
 //       every request of the module, the editor's buffer suite within them,
@@ -23,11 +29,13 @@
 
 #include "bench/Painting.h"
 #include "bench/Sequences.h"
+#include "bench/Squares.h"
 #include "bench/timing/Phases.h"
 #include "bench/timing/TimedModule.h"
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
 #include "editor/SaveSession.h"
+#include "host/Protocol.h"
 
 using namespace mirelle;
 
@@ -42,11 +50,62 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// Opens the square document of `side` once; 0 when every layer arrived
+// whole, else 1 after naming the request that failed and its message.
+int OpenSquare(const std::string& path, int32_t side) {
+  editor::Editor editor(editor::LoadModule());
+  bench::ChooseBufferStore(editor);
+  int layer = 0;
+  bool whole = true;
+  editor.onPixelExchange = [&](HostCallBlock& block) -> int16_t {
+    whole = whole &&
+            bench::IsSquareLayer(static_cast<const uint8_t*>(block.pixelData),
+                                 side, layer++);
+    return 0;
+  };
+  editor::EditorFile file = editor::EditorFile::OpenForReading(path);
+  HostCallBlock& block = editor.Block();
+  block.fileHandle = file.Handle();
+  std::string failure;
+  editor.Call(ReadPrepare);
+  if (editor.Call(ReadStart) != 0)
+    failure = "ReadStart: " + editor.LastMessage();
+  for (int32_t i = 0; failure.empty() && i < bench::SquareLayers; ++i) {
+    block.layerIndex = i;
+    editor.Call(ReadLayerStart);
+    if (editor.Call(ReadLayerContinue) != 0) {
+      failure = "layer " + std::to_string(i) + ": " + editor.LastMessage();
+    }
+    editor.Call(ReadLayerFinish);
+  }
+  editor.Call(ReadContinue);
+  editor.Call(ReadFinish);
+  if (block.iccProfileHandle != nullptr) {
+    editor.DisposeHandle(block.iccProfileHandle);
+  }
+  if (failure.empty() && (!whole || layer != bench::SquareLayers)) {
+    failure = "a layer did not arrive whole";
+  }
+  std::printf(
+      "%d: %s\n", side,
+      failure.empty() ? "opened" : ("not opened (" + failure + ")").c_str());
+  return failure.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--write-painting") {
     return editor::WriteWholeFile(argv[2], bench::PaintingFile()) ? 0 : 1;
+  }
+  if (argc == 4 && std::string(argv[1]) == "--write-square") {
+    return editor::WriteWholeFile(argv[3],
+                                  bench::SquareFile(std::atoi(argv[2])))
+               ? 0
+               : 1;
+  }
+  if (argc == 4 && std::string(argv[1]) == "--open-square") {
+    return OpenSquare(argv[2], std::atoi(argv[3]));
   }
   if (argc == 4 && std::string(argv[1]) == "--phases") {
     return bench::PrintPhases(argv[2], std::max(1, std::atoi(argv[3])));

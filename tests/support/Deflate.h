@@ -16,6 +16,7 @@ struct DeflateSettings {
   // byte boundary after an empty stored block (no last block, no check).
   int flush = Z_FINISH;
   int windowBits = 15;  // negative: raw deflate, no zlib header or check
+  int strategy = Z_DEFAULT_STRATEGY;
   const std::vector<uint8_t>* dictionary = nullptr;
 };
 
@@ -24,7 +25,7 @@ inline std::vector<uint8_t> Deflate(const std::vector<uint8_t>& raw,
                                     const DeflateSettings& settings = {}) {
   z_stream stream{};
   if (deflateInit2(&stream, settings.level, Z_DEFLATED, settings.windowBits, 8,
-                   Z_DEFAULT_STRATEGY) != Z_OK) {
+                   settings.strategy) != Z_OK) {
     return {};
   }
   if (settings.dictionary != nullptr) {

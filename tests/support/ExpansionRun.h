@@ -5,6 +5,7 @@
 // and the differential fuzz target.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,7 +13,6 @@
 #include "document/Document.h"
 #include "editor/Editor.h"
 #include "host/Host.h"
-#include "pixels/ExpansionRoom.h"
 #include "pixels/PixelBlock.h"
 
 namespace mirelle::testing {
@@ -73,24 +73,28 @@ using Expander = int16_t (*)(SuiteRegistry& suites, const void* block,
 using Placer = void* (*)(Host& host, const LayerRecord& layer,
                          int32_t canvasWidth, int32_t canvasHeight);
 
-// ExpandBlock and ExpandLayerToCanvas in the one room that every call of
-// the program shares, as the layers of an open share theirs: whatever an
-// earlier expansion left in the room, its bytes and its size, must change
-// nothing.
-inline ExpansionRoom& SharedRoom() {
-  static ExpansionRoom room;
-  return room;
+// ExpandBlock inflating into the one scratch that every call of the
+// program shares, as an open's canvases are reused memory: whatever an
+// earlier expansion left there, its bytes and its size, must change
+// nothing. The scratch grows to what a call's last attempt can hold (up to
+// 1 MiB); a call that needs more than it holds answers by zlib.
+inline std::vector<uint8_t>& SharedScratch() {
+  static std::vector<uint8_t> scratch;
+  return scratch;
 }
 inline int16_t ExpandInSharedRoom(SuiteRegistry& suites, const void* block,
                                   int32_t blockSize, void** slot,
                                   int32_t* length, int64_t limit) {
+  std::vector<uint8_t>& scratch = SharedScratch();
+  const int64_t wanted = limit > 0 ? std::min<int64_t>(limit, 1 << 20) : 4096;
+  if (int64_t(scratch.size()) < wanted) scratch.resize(size_t(wanted), 0x5A);
   return ExpandBlock(suites, block, blockSize, slot, length, limit,
-                     SharedRoom());
+                     {scratch.data(), scratch.size()});
 }
+// The layer placement once more: its scratch is its canvas.
 inline void* PlaceInSharedRoom(Host& host, const LayerRecord& layer,
                                int32_t canvasWidth, int32_t canvasHeight) {
-  return ExpandLayerToCanvas(host, layer, canvasWidth, canvasHeight,
-                             SharedRoom());
+  return ExpandLayerToCanvas(host, layer, canvasWidth, canvasHeight);
 }
 
 constexpr int FillMarker = 0xA5;
