@@ -29,6 +29,7 @@ int RunConvert(const CommandLine& line, std::ostream& /*out*/,
   job.replace = line.force;
   job.maxPixels = line.maxPixels;
   job.quiet = line.quiet;
+  job.keepLayers = line.keepLayers;
   job.showProgress = line.errorIsTerminal && !line.quiet;
   if (from == ".mirl" && to == ".ora") return ConvertMirlToOra(job, err);
   if (from == ".ora" && to == ".mirl") return ConvertOraToMirl(job, err);

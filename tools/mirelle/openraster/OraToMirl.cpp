@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 
@@ -6,15 +7,38 @@
 #include "tools/mirelle/sequences/CanvasLimits.h"
 #include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/openraster/OraArchive.h"
-#include "tools/mirelle/openraster/OraBlendModes.h"
+#include "tools/mirelle/openraster/OraComposite.h"
+#include "tools/mirelle/openraster/OraMergePlan.h"
 #include "tools/mirelle/openraster/OraConvert.h"
 #include "tools/mirelle/files/OutputFile.h"
 #include "tools/mirelle/base/Progress.h"
 #include "tools/mirelle/sequences/SaveDocument.h"
 
 namespace mirelle::tool {
+namespace {
 
-int ConvertOraToMirl(const Conversion& job, std::ostream& err) {
+
+// The one way out for the conversion's warnings: each names the input.
+WarningSink ConversionWarnings(const Conversion& job, std::ostream& err) {
+  if (job.quiet) return [](const std::string&) {};
+  return [&job, &err](const std::string& warning) {
+    err << "mirelle: warning: " << job.input << ": " << warning << "\n";
+  };
+}
+
+// MyPaint 2 composites in linear light when the transfer function is not
+// 1.0; every other reader, and the editor, composites the stored samples.
+bool IsLinearLight(const std::string& eotf) {
+  if (eotf.empty()) return false;
+  char* end = nullptr;
+  const double value = std::strtod(eotf.c_str(), &end);
+  return !(end != eotf.c_str() && *end == '\0' && value == 1.0);
+}
+
+}  // namespace
+
+int ConvertOraToMirl(const Conversion& job, std::ostream& err,
+                     const std::function<void(int64_t heldBytes)>& probe) {
   if (!job.replace && PathExists(job.output)) {
     err << "mirelle: " << job.output
         << " exists (use --force to replace it)\n";
@@ -28,19 +52,20 @@ int ConvertOraToMirl(const Conversion& job, std::ostream& err) {
   ZipReader zip;
   OraStack stack;
   std::string error;
-  if (!ReadOraArchive(job.input, zip, stack, error)) {
+  if (!ReadOraArchive(job.input, zip, stack, error, job.maxPixels)) {
     err << "mirelle: " << job.input << ": " << error << "\n";
     return ExitRefused;
   }
-  if (const std::string refusal =
-          CanvasLimitRefusal(stack.width, stack.height, job.maxPixels);
-      !refusal.empty()) {
-    err << "mirelle: " << job.input << ": " << refusal << "\n";
-    return ExitRefused;
+  const WarningSink warn = ConversionWarnings(job, err);
+  for (const std::string& warning : stack.warnings) warn(warning);
+  if (IsLinearLight(stack.eotf)) {
+    warn("a MyPaint document composited in linear light (mypaint:eotf=\"" +
+         stack.eotf +
+         "\"): its layers are kept and composited as stored, so blended "
+         "and partly transparent pixels look different than in MyPaint");
   }
-  for (const std::string& warning : stack.warnings) {
-    err << "mirelle: warning: " << job.input << ": " << warning << "\n";
-  }
+  const std::vector<PlannedLayer> planned =
+      PlanLayers(stack, job.keepLayers, warn);
 
   ModuleSession session;
   editor::SaveImage document;
@@ -50,36 +75,36 @@ int ConvertOraToMirl(const Conversion& job, std::ostream& err) {
   document.transparencyPlane = 3;
   document.width = stack.width;
   document.height = stack.height;
-  for (const OraLayer& layer : stack.layers) {
-    const auto mode = BlendModeFromCompositeOp(layer.compositeOp);
-    if (!mode) {
-      err << "mirelle: warning: " << job.input << ": layer \"" << layer.name
-          << "\": composite-op \"" << layer.compositeOp
-          << "\" is none of the nine modes; taken as normal\n";
-    }
+  for (const PlannedLayer& layer : planned) {
     editor::SaveLayer saved;
     saved.name = layer.name;
     saved.visible = layer.visible;
     saved.opacity = layer.opacity;
-    saved.blendKey =
-        BlendModeKey(mode.value_or(BlendMode::Normal), session.Keys());
+    saved.blendKey = BlendModeKey(layer.mode, session.Keys());
     document.layers.push_back(std::move(saved));
   }
 
-  // One layer's pixels at a time: each decoded when the save sequence
-  // reaches it, the one before released.
+  // One layer's pixels at a time: each decoded (or composited) when the
+  // save sequence reaches it, the one before released with its capacity.
   Progress progress(err, job.showProgress);
-  const int64_t total = int64_t(stack.layers.size());
+  const int64_t total = int64_t(planned.size());
   editor::SaveOptions options;
   std::string layerError;
   options.prepareLayer = [&](size_t index) {
     progress.Update("converting", int64_t(index), total);
-    if (index > 0) document.layers[index - 1].samples = {};
-    const OraLayer& layer = stack.layers[index];
-    if (!ReadLayerPixels(zip, stack, layer, document.layers[index].samples,
-                         layerError)) {
-      layerError = "layer \"" + layer.name + "\": " + layerError;
+    if (index > 0) {
+      std::vector<uint8_t>().swap(document.layers[index - 1].samples);
+    }
+    if (!RenderPlannedLayer(zip, stack, planned[index], job.maxPixels,
+                            document.layers[index].samples, layerError)) {
       return false;
+    }
+    if (probe) {
+      int64_t held = 0;
+      for (const editor::SaveLayer& layer : document.layers) {
+        held += int64_t(layer.samples.capacity());
+      }
+      probe(held);
     }
     return true;
   };

@@ -1,0 +1,233 @@
+#include "tools/mirelle/openraster/OraMergePlan.h"
+
+#include <cmath>
+
+#include "tools/mirelle/openraster/OraBlendModes.h"
+
+namespace mirelle::tool {
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// "\"a\"", "\"a\" and \"b\"", "\"a\", \"b\" and \"c\"".
+std::string NameList(const std::vector<const OraNode*>& nodes) {
+  std::string list;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (i > 0) list += i + 1 == nodes.size() ? " and " : ", ";
+    list += Quoted(nodes[i]->name);
+  }
+  return (nodes.size() == 1 ? "layer " : "layers ") + list;
+}
+
+std::string OpName(const OraNode& node) {
+  return node.compositeOp.empty() ? "svg:src-over" : node.compositeOp;
+}
+
+bool IsNormalOp(const OraNode& node) {
+  return node.compositeOp.empty() || node.compositeOp == "svg:src-over";
+}
+
+// Why a group is isolated, for the warning that names its merge.
+std::string IsolationReason(const OraNode& group) {
+  if (!IsNormalOp(group)) {
+    return "the group's operation is " + OpName(group);
+  }
+  if (group.opacity < 1.0) return "the group's opacity is below 1";
+  return "the group is isolated";
+}
+
+uint8_t OpacityByte(double opacity) {
+  return uint8_t(std::lround(std::fmin(1.0, std::fmax(0.0, opacity)) * 255));
+}
+
+// A node as it lies in the flat list: reached through groups that pass
+// through, visible when it and they all are.
+struct Item {
+  const OraNode* node;
+  bool visible;
+};
+
+// Each unknown operation named once, wherever it lies.
+void WarnUnknownOperations(const OraNode& group, const WarningSink& warn) {
+  for (const OraNode& child : group.children) {
+    NodeOperation(child, warn);
+    if (child.group) WarnUnknownOperations(child, warn);
+  }
+}
+
+void Expand(const OraNode& group, bool visible, std::vector<Item>& items) {
+  for (const OraNode& child : group.children) {
+    const bool shown = visible && child.visible;
+    if (child.group && !IsIsolated(child)) {
+      Expand(child, shown, items);
+    } else {
+      items.push_back({&child, shown});
+    }
+  }
+}
+
+class Planner {
+ public:
+  explicit Planner(const WarningSink& warn) : m_warn(warn) {}
+
+  // The stored mode for an item's operation, or nullopt when none stores it
+  // (an unknown operation is normal, as Krita takes it).
+  static std::optional<BlendMode> StoredMode(const OraNode& node) {
+    return StoredBlendMode(NodeOperation(node, nullptr));
+  }
+
+  // One planned layer for an item above any merge: a layer as it is, or an
+  // isolated group's composite.
+  PlannedLayer Single(const Item& item, std::optional<BlendMode> mode) {
+    const OraNode& node = *item.node;
+    PlannedLayer planned;
+    planned.name = node.name;
+    planned.visible = item.visible;
+    planned.opacity = OpacityByte(node.opacity);
+    planned.mode = mode.value_or(BlendMode::Normal);
+    if (!node.group) {
+      planned.source = node.source;
+      planned.x = node.x;
+      planned.y = node.y;
+      return planned;
+    }
+    planned.composite = true;
+    std::vector<const OraNode*> children;
+    for (const OraNode& child : node.children) {
+      planned.parts.push_back(&child);
+      children.push_back(&child);
+    }
+    if (!children.empty()) {
+      m_warn(NameList(children) + " of group " + Quoted(node.name) +
+             " merged: " + IsolationReason(node));
+    }
+    return planned;
+  }
+
+ private:
+  const WarningSink& m_warn;
+};
+
+std::vector<PlannedLayer> KeepEveryLayer(const OraStack& stack,
+                                         const WarningSink& warn) {
+  // Groups that do not pass through change the look when flattened.
+  std::function<void(const OraNode&)> warnGroups = [&](const OraNode& group) {
+    for (const OraNode& child : group.children) {
+      if (!child.group) continue;
+      if (IsIsolated(child) && !child.children.empty()) {
+        warn("group " + Quoted(child.name) + " flattened in place (" +
+             IsolationReason(child) +
+             "): its layers are kept, the look changes");
+      }
+      warnGroups(child);
+    }
+  };
+  warnGroups(stack.root);
+  std::vector<PlannedLayer> planned;
+  for (const OraLayer& layer : stack.layers) {
+    PlannedLayer kept;
+    kept.name = layer.name;
+    kept.visible = layer.visible;
+    kept.opacity = layer.opacity;
+    kept.source = layer.source;
+    kept.x = layer.x;
+    kept.y = layer.y;
+    const auto operation = OperationFromCompositeOp(layer.compositeOp);
+    const auto mode =
+        operation ? StoredBlendMode(*operation) : std::optional<BlendMode>();
+    if (!operation) {
+      warn("layer " + Quoted(layer.name) + ": composite-op " +
+           Quoted(layer.compositeOp) +
+           " is none of OpenRaster's operations; taken as normal");
+    } else if (!mode) {
+      warn("layer " + Quoted(layer.name) + ": composite-op " +
+           Quoted(layer.compositeOp) +
+           " has no Mirelle blend mode; drawn as normal, the look changes");
+    }
+    kept.mode = mode.value_or(BlendMode::Normal);
+    planned.push_back(std::move(kept));
+  }
+  return planned;
+}
+
+}  // namespace
+
+bool IsIsolated(const OraNode& group) {
+  return group.isolation == "isolate" || group.opacity < 1.0 ||
+         !IsNormalOp(group);
+}
+
+CompositeOperation NodeOperation(const OraNode& node, const WarningSink& warn) {
+  if (const auto operation = OperationFromCompositeOp(node.compositeOp)) {
+    return *operation;
+  }
+  if (warn) {
+    warn(std::string(node.group ? "group " : "layer ") + Quoted(node.name) +
+         ": composite-op " + Quoted(node.compositeOp) +
+         " is none of OpenRaster's operations; taken as normal");
+  }
+  return CompositeOperation::Normal;
+}
+
+std::vector<PlannedLayer> PlanLayers(const OraStack& stack, bool keepLayers,
+                                     const WarningSink& warn) {
+  if (keepLayers) return KeepEveryLayer(stack, warn);
+  WarnUnknownOperations(stack.root, warn);
+  std::vector<Item> items;
+  Expand(stack.root, true, items);
+  Planner planner(warn);
+  // The topmost visible item whose operation no mode stores: it and all
+  // beneath it become one layer.
+  size_t mergedCount = 0;
+  std::vector<std::optional<BlendMode>> modes;
+  for (const Item& item : items) modes.push_back(Planner::StoredMode(*item.node));
+  for (size_t i = items.size(); i-- > 0;) {
+    if (items[i].visible && !modes[i]) {
+      mergedCount = i + 1;
+      break;
+    }
+  }
+  std::vector<PlannedLayer> planned;
+  if (mergedCount > 0) {
+    const OraNode& top = *items[mergedCount - 1].node;
+    PlannedLayer merged;
+    merged.name = top.name;
+    merged.composite = true;
+    for (size_t i = 0; i < mergedCount; ++i) {
+      if (items[i].visible) merged.parts.push_back(items[i].node);
+    }
+    if (merged.parts.size() > 1) {
+      warn(NameList(merged.parts) + " merged: " + Quoted(top.name) +
+           " has the operation " + OpName(top) +
+           ", which a Mirelle file cannot hold");
+    } else {
+      warn("layer " + Quoted(top.name) +
+           " stored as it looks: a Mirelle file cannot hold its operation " +
+           OpName(top));
+    }
+    planned.push_back(std::move(merged));
+    // Hidden layers change nothing where they lie: kept, above the merge.
+    for (size_t i = 0; i < mergedCount; ++i) {
+      if (items[i].visible) continue;
+      PlannedLayer kept = planner.Single(items[i], modes[i]);
+      if (!modes[i]) {
+        warn("hidden layer " + Quoted(items[i].node->name) + ": composite-op " +
+             OpName(*items[i].node) +
+             " has no Mirelle blend mode; stored as normal");
+      }
+      planned.push_back(std::move(kept));
+    }
+  }
+  for (size_t i = mergedCount; i < items.size(); ++i) {
+    PlannedLayer kept = planner.Single(items[i], modes[i]);
+    if (!modes[i]) {
+      warn("hidden layer " + Quoted(items[i].node->name) + ": composite-op " +
+           OpName(*items[i].node) +
+           " has no Mirelle blend mode; stored as normal");
+    }
+    planned.push_back(std::move(kept));
+  }
+  return planned;
+}
+
+}  // namespace mirelle::tool
