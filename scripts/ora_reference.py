@@ -10,7 +10,9 @@ svg:src-over), and rounds once, at the end. It reads the PNGs the cases are
 made of (8-bit RGBA, any ancillary chunks ignored: samples as stored).
 
     ora_reference.py cases DIR          write every case's .ora into DIR
-    ora_reference.py render IN.ora OUT.png [isolate-only]
+    ora_reference.py render IN.ora OUT.png [READING]
+                                        READING: openraster (the default),
+                                        krita or mypaint (see Renderer)
     ora_reference.py table              exact values for the unit tests
     ora_reference.py diff A.png B.png   the largest difference, in levels
                                         of premultiplied 8-bit samples
@@ -134,6 +136,8 @@ PORTER_DUFF = {
     "svg:src-atop": lambda a_s, a_b: (a_b, 1 - a_s),
     "svg:dst-atop": lambda a_s, a_b: (1 - a_b, a_s),
     "svg:xor": lambda a_s, a_b: (1 - a_b, 1 - a_s),
+    # Porter-Duff's plus, as MyPaint reads svg:plus.
+    "porter-duff:plus": lambda a_s, a_b: (1, 1),
 }
 
 
@@ -248,11 +252,11 @@ def read_png(data):
 
 
 def is_isolated(stack, reading="openraster"):
-    """OpenRaster's rule; "isolate-only" isolates only isolation="isolate"
-    (other groups pass through, their opacity passed to their layers and
-    their operation dropped), to explain another reading."""
+    """OpenRaster's rule; "krita" isolates only isolation="isolate" (other
+    groups pass through, their opacity passed to their layers and their
+    operation dropped), to explain that program's reading."""
     isolate = stack.get("isolation", "auto").strip() == "isolate"
-    if reading == "isolate-only":
+    if reading == "krita":
         return isolate
     op = stack.get("composite-op", "svg:src-over").strip() or "svg:src-over"
     return (isolate or float(stack.get("opacity", "1")) < 1.0 or
@@ -260,6 +264,10 @@ def is_isolated(stack, reading="openraster"):
 
 
 class Renderer:
+    """A stack rendered by OpenRaster's rules ("openraster"), or as another
+    program reads it: "krita" (groups isolated only by isolation="isolate")
+    or "mypaint" (svg:plus as Porter-Duff's plus)."""
+
     def __init__(self, orazip, reading="openraster"):
         self.zip = orazip
         self.reading = reading
@@ -290,6 +298,8 @@ class Renderer:
                 continue
             opacity = float(child.get("opacity", "1")) * inherited
             op = child.get("composite-op", "svg:src-over").strip()
+            if op == "svg:plus" and self.reading == "mypaint":
+                op = "porter-duff:plus"
             if child.tag == "layer":
                 if not child.get("src", "").lower().endswith(".png"):
                     continue
@@ -502,6 +512,8 @@ def table():
     b = [0.8, 0.4, 0.2, 0.75]
     s = [0.3, 0.6, 0.9, 0.5]
     for op in (list(SEPARABLE) + list(NON_SEPARABLE) + list(PORTER_DUFF)):
+        if op.startswith("porter-duff:"):
+            continue
         out = composite(op, b, s)
         print('{"%s", {%.9f, %.9f, %.9f, %.9f}},' % (op, *out))
 
