@@ -7,7 +7,8 @@
 # with our patch) and the zlib and minizip sources (for the Windows build); help2man, zip,
 # unzip and shared-mime-info for the release and its checks;
 # python3-jsonschema for the check of the tool's JSON reports against their
-# schema. It never installs, pins, upgrades or downgrades the system's libpng
+# schema; Krita and MyPaint, the two OpenRaster programs scripts/interop.sh
+# checks against (about 100 MB from Debian's mirror, 14 s here). It never installs, pins, upgrades or downgrades the system's libpng
 # packages: no build uses them (ImageMagick and Wine bring their own).
 set -euo pipefail
 
@@ -23,6 +24,7 @@ packages=(
   python3 python3-jsonschema
   libminizip-dev pkg-config
   wine wine32:i386 xvfb xauth locales help2man zip unzip shared-mime-info
+  krita mypaint
 )
 
 missing=()

@@ -3,6 +3,7 @@
 // back after .mirl -> .ora -> .mirl, the archive's layout, archives of other
 // writers, and hostile archives, which are refused and leave nothing behind.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,15 +13,14 @@
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolRun.h"
 #include "tests/support/ZipArchiveBuilder.h"
-#include "tools/mirelle/images/Composite.h"
 #include "tools/mirelle/base/ExitCodes.h"
-#include "tools/mirelle/sequences/ModuleSession.h"
+#include "tools/mirelle/images/Composite.h"
 #include "tools/mirelle/images/Png.h"
-#include "tools/mirelle/sequences/SaveDocument.h"
 #include "tools/mirelle/images/ScaleToFit.h"
 #include "tools/mirelle/openraster/OraConvert.h"
 #include "tools/mirelle/openraster/ZipReader.h"
-#include <zlib.h>
+#include "tools/mirelle/sequences/ModuleSession.h"
+#include "tools/mirelle/sequences/SaveDocument.h"
 
 namespace fs = std::filesystem;
 using namespace mirelle::tool;
@@ -434,14 +434,14 @@ TEST_F(CliConvertTest, AnIsolatedGroupBecomesOneLayerThatKeepsTheLook) {
   const std::string ora = Archive(
       "group.ora",
       {{"stack.xml",
-        TextBytes(Stack(
-            "<stack name=\"Light\" isolation=\"isolate\" opacity=\"0.6\" "
-            "composite-op=\"svg:screen\">"
-            "<layer name=\"Glow\" src=\"data/blue.png\" "
-            "composite-op=\"svg:multiply\"/>"
-            "<layer name=\"Shade\" src=\"data/red.png\"/></stack>"
-            "<layer name=\"Back\" src=\"data/green.png\"/>",
-            4, 2))},
+        TextBytes(
+            Stack("<stack name=\"Light\" isolation=\"isolate\" opacity=\"0.6\" "
+                  "composite-op=\"svg:screen\">"
+                  "<layer name=\"Glow\" src=\"data/blue.png\" "
+                  "composite-op=\"svg:multiply\"/>"
+                  "<layer name=\"Shade\" src=\"data/red.png\"/></stack>"
+                  "<layer name=\"Back\" src=\"data/green.png\"/>",
+                  4, 2))},
        {"data/blue.png", Png(Solid(4, 2, {0, 0, 255, 255}))},
        {"data/red.png", Png(red)},
        {"data/green.png", Png(Solid(4, 2, {0, 255, 0, 255}))}});
@@ -494,17 +494,17 @@ TEST_F(CliConvertTest, AnOperationTheFormatLacksIsDrawnOntoWhatLiesBeneath) {
   // in between changes nothing and stays, hidden, above the merge.
   RgbaImage cutter = Solid(2, 2, {0, 0, 0, 0});
   cutter.rgba[3] = cutter.rgba[7] = 255;
-  const std::string stack =
-      Stack("<layer name=\"Cut\" src=\"data/cut.png\" "
-            "composite-op=\"svg:dst-out\"/>"
-            "<layer name=\"Ghost\" src=\"data/back.png\" "
-            "visibility=\"hidden\" composite-op=\"svg:hue\"/>"
-            "<layer name=\"Back\" src=\"data/back.png\" opacity=\"0.5\"/>",
-            2, 2);
-  const std::string ora =
-      Archive("cut.ora", {{"stack.xml", TextBytes(stack)},
-                          {"data/cut.png", Png(cutter)},
-                          {"data/back.png", Png(Solid(2, 2, {200, 100, 50, 255}))}});
+  const std::string stack = Stack(
+      "<layer name=\"Cut\" src=\"data/cut.png\" "
+      "composite-op=\"svg:dst-out\"/>"
+      "<layer name=\"Ghost\" src=\"data/back.png\" "
+      "visibility=\"hidden\" composite-op=\"svg:hue\"/>"
+      "<layer name=\"Back\" src=\"data/back.png\" opacity=\"0.5\"/>",
+      2, 2);
+  const std::string ora = Archive(
+      "cut.ora", {{"stack.xml", TextBytes(stack)},
+                  {"data/cut.png", Png(cutter)},
+                  {"data/back.png", Png(Solid(2, 2, {200, 100, 50, 255}))}});
   const ToolOutcome converted = RunTool({"convert", ora, Path("c.mirl")});
   ASSERT_EQ(converted.status, ExitSuccess) << converted.err;
   EXPECT_NE(converted.err.find("layers \"Back\" and \"Cut\" merged: \"Cut\" "
@@ -562,7 +562,8 @@ TEST_F(CliConvertTest, OnlyOneDecodedLayerIsHeldAtATime) {
               "\" composite-op=\"svg:multiply\"/>";
     entries.push_back({source, Png(Pattern(64, 64, i))});
   }
-  entries.insert(entries.begin(), {"stack.xml", TextBytes(Stack(layers, 64, 64))});
+  entries.insert(entries.begin(),
+                 {"stack.xml", TextBytes(Stack(layers, 64, 64))});
   Conversion job;
   job.input = Archive("many.ora", entries);
   job.output = Path("many.mirl");
@@ -603,14 +604,14 @@ TEST_F(CliConvertTest, LimitsAreCheckedBeforeAnyPixelIsInflated) {
 }
 
 TEST_F(CliConvertTest, ALinearLightDocumentIsNamedInAWarning) {
-  const std::string ora = Archive(
-      "linear.ora",
-      {{"stack.xml",
-        TextBytes("<image w=\"2\" h=\"2\" "
-                  "xmlns:mypaint=\"http://mypaint.org/ns/openraster\" "
-                  "mypaint:eotf=\"2.2\"><stack><layer name=\"a\" "
-                  "src=\"data/a.png\"/></stack></image>")},
-       {"data/a.png", Png(Solid(2, 2, {1, 2, 3, 255}))}});
+  const std::string ora =
+      Archive("linear.ora",
+              {{"stack.xml",
+                TextBytes("<image w=\"2\" h=\"2\" "
+                          "xmlns:mypaint=\"http://mypaint.org/ns/openraster\" "
+                          "mypaint:eotf=\"2.2\"><stack><layer name=\"a\" "
+                          "src=\"data/a.png\"/></stack></image>")},
+               {"data/a.png", Png(Solid(2, 2, {1, 2, 3, 255}))}});
   const ToolOutcome converted = RunTool({"convert", ora, Path("l.mirl")});
   ASSERT_EQ(converted.status, ExitSuccess) << converted.err;
   EXPECT_NE(converted.err.find("composited in linear light "

@@ -105,11 +105,11 @@ TEST(OraStack, NumbersWithSpacesAroundThemAreRead) {
 TEST(OraStack, LayersOfOtherSourcesAreSkippedWithAWarningThatNamesThem) {
   OraStack stack;
   std::string error;
-  ASSERT_TRUE(ParseStack(
-      Image("<text name=\"Title\">Hello</text>"
-            "<layer name=\"Shape\" src=\"data/shape.svg\"/>"
-            "<layer name=\"Paint\" src=\"data/paint.PNG\"/>"),
-      stack, error))
+  ASSERT_TRUE(
+      ParseStack(Image("<text name=\"Title\">Hello</text>"
+                       "<layer name=\"Shape\" src=\"data/shape.svg\"/>"
+                       "<layer name=\"Paint\" src=\"data/paint.PNG\"/>"),
+                 stack, error))
       << error;
   ASSERT_EQ(stack.layers.size(), 1u);
   EXPECT_EQ(stack.layers[0].name, "Paint");
@@ -190,11 +190,13 @@ TEST(OraStack, NoOtherKindOfNodeHidesNestingFromTheDepthCheck) {
       {"declaration", "<!DOCTYPE x >" + deep + " ]>"},
       {"unknown", "<! x >" + deep},
       // Stray closing tags do not pay for deeper nesting later.
-      {"closing tags", std::string(100 * 4, ' ') + [] {
-         std::string tags;
-         for (int i = 0; i < 100; ++i) tags += "</a>";
-         return tags;
-       }() + deep},
+      {"closing tags", std::string(100 * 4, ' ') +
+                           [] {
+                             std::string tags;
+                             for (int i = 0; i < 100; ++i) tags += "</a>";
+                             return tags;
+                           }() +
+                           deep},
       // A quote that opens no attribute value hides nothing.
       {"stray quote", "<image w=\"1\" h=\"1\" \">" + deep + "\"/>"},
   };

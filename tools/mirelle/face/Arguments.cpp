@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <ostream>
 
-#include "tools/mirelle/images/BlendModes.h"
 #include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/face/Version.h"
+#include "tools/mirelle/images/BlendModes.h"
 
 namespace mirelle::tool {
 namespace {
@@ -273,7 +273,10 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
   convert->add_option("OUT", line.output, "The .ora or .mirl file to write")
       ->required();
   convert->add_flag("--force", line.force, "Replace an existing OUT");
-  convert->add_flag("--keep-layers", line.keepLayers, ".ora to .mirl: keep every layer (groups flattened in place, operations the format lacks drawn as normal) instead of merging to keep the look");
+  convert->add_flag(
+      "--keep-layers", line.keepLayers,
+      ".ora to .mirl: keep every layer (groups flattened in place, operations "
+      "the format lacks drawn as normal) instead of merging to keep the look");
   AddMaxPixels(convert, line.maxPixels);
   AddQuiet(convert, line);
   convert->footer(ConvertFooter);

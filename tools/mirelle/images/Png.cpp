@@ -3,8 +3,8 @@
 #include <png.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -147,7 +147,6 @@ bool ReadPngRows(png_structp png, png_bytepp rows) {
   return true;
 }
 
-
 }  // namespace
 
 std::string PngSizeRefusal(int32_t width, int32_t height) {
@@ -206,8 +205,8 @@ bool DecodePng(const std::vector<uint8_t>& png, RgbaImage& image,
   const int64_t pixels = int64_t(width) * int64_t(height);
   if (pixels > std::min(maxPixels, MaxPngPixels)) {
     png_destroy_read_struct(&reader, &info, nullptr);
-    error = "PNG of " + std::to_string(width) + " x " +
-            std::to_string(height) + " pixels is larger than " +
+    error = "PNG of " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels is larger than " +
             std::to_string(std::min(maxPixels, MaxPngPixels)) + " pixels";
     return false;
   }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tools/mirelle/openraster/OraLimits.h"
 #include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/openraster/OraLimits.h"
 
 namespace mirelle::tool {
 namespace {

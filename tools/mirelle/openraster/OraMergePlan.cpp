@@ -180,7 +180,8 @@ std::vector<PlannedLayer> PlanLayers(const OraStack& stack, bool keepLayers,
   // beneath it become one layer.
   size_t mergedCount = 0;
   std::vector<std::optional<BlendMode>> modes;
-  for (const Item& item : items) modes.push_back(Planner::StoredMode(*item.node));
+  for (const Item& item : items)
+    modes.push_back(Planner::StoredMode(*item.node));
   for (size_t i = items.size(); i-- > 0;) {
     if (items[i].visible && !modes[i]) {
       mergedCount = i + 1;

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/mirelle/openraster/OraLimits.h"
 #include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/openraster/OraLimits.h"
 #include "tools/mirelle/sequences/CanvasLimits.h"
 
 namespace mirelle::tool {

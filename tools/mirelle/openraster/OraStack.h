@@ -29,8 +29,8 @@ struct OraNode {
   int64_t y = 0;
   double opacity = 1.0;
   bool visible = true;
-  std::string compositeOp;  // as written; "" when absent
-  std::string isolation;    // of a group: "isolate", "auto" or ""
+  std::string compositeOp;        // as written; "" when absent
+  std::string isolation;          // of a group: "isolate", "auto" or ""
   std::vector<OraNode> children;  // of a group, bottom first
 };
 

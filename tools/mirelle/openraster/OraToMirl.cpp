@@ -4,19 +4,18 @@
 #include <ostream>
 
 #include "document/FileFormat.h"
-#include "tools/mirelle/sequences/CanvasLimits.h"
 #include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/files/OutputFile.h"
 #include "tools/mirelle/openraster/OraArchive.h"
 #include "tools/mirelle/openraster/OraComposite.h"
-#include "tools/mirelle/openraster/OraMergePlan.h"
 #include "tools/mirelle/openraster/OraConvert.h"
-#include "tools/mirelle/files/OutputFile.h"
-#include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/openraster/OraMergePlan.h"
+#include "tools/mirelle/sequences/CanvasLimits.h"
 #include "tools/mirelle/sequences/SaveDocument.h"
 
 namespace mirelle::tool {
 namespace {
-
 
 // The one way out for the conversion's warnings: each names the input.
 WarningSink ConversionWarnings(const Conversion& job, std::ostream& err) {
@@ -40,8 +39,7 @@ bool IsLinearLight(const std::string& eotf) {
 int ConvertOraToMirl(const Conversion& job, std::ostream& err,
                      const std::function<void(int64_t heldBytes)>& probe) {
   if (!job.replace && PathExists(job.output)) {
-    err << "mirelle: " << job.output
-        << " exists (use --force to replace it)\n";
+    err << "mirelle: " << job.output << " exists (use --force to replace it)\n";
     return ExitCannotWrite;
   }
   std::error_code ignored;
