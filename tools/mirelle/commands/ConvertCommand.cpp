@@ -2,8 +2,8 @@
 #include <filesystem>
 #include <ostream>
 
-#include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/commands/Commands.h"
+#include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/openraster/OraConvert.h"
 
 namespace mirelle::tool {

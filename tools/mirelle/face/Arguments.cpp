@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <ostream>
 
+#include "tools/mirelle/images/BlendModes.h"
 #include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/face/Version.h"
-#include "tools/mirelle/images/BlendModes.h"
 
 namespace mirelle::tool {
 namespace {
