@@ -13,6 +13,8 @@ made of (8-bit RGBA, any ancillary chunks ignored: samples as stored).
     ora_reference.py render IN.ora OUT.png [READING]
                                         READING: openraster (the default),
                                         krita or mypaint (see Renderer)
+    ora_reference.py seeds CORPUS       fuzz seeds of every case (fuzz_ora,
+                                        fuzz_orastack)
     ora_reference.py table              exact values for the unit tests
     ora_reference.py diff A.png B.png   the largest difference, in levels
                                         of premultiplied 8-bit samples
@@ -507,6 +509,41 @@ def cases(folder):
     print("\n".join(made))
 
 
+def seeds(corpus):
+    """Fuzz seeds: every case's archive in CORPUS/fuzz_ora and its
+    stack.xml in CORPUS/fuzz_orastack, with two hostile archives: a canvas
+    of 1 x 67108864 and 1024 layers of one small deflated PNG."""
+    import os
+    import tempfile
+    folder = tempfile.mkdtemp()
+    with open(os.devnull, "w") as quiet:
+        stdout, sys.stdout = sys.stdout, quiet
+        cases(folder)
+        sys.stdout = stdout
+    tiny = {"data/a.png": png_bytes(1, 1, b"\x10\x20\x30\xff")}
+    with zipfile.ZipFile(folder + "/tall-canvas.ora", "w") as z:
+        z.writestr(zipfile.ZipInfo("mimetype"), "image/openraster")
+        z.writestr("stack.xml", '<image w="1" h="67108864"><stack>%s'
+                   '</stack></image>' % layer("a", "data/a.png"))
+        z.writestr("data/a.png", tiny["data/a.png"])
+    with zipfile.ZipFile(folder + "/many-layers.ora", "w",
+                         zipfile.ZIP_DEFLATED) as z:
+        z.writestr(zipfile.ZipInfo("mimetype"), "image/openraster",
+                   compress_type=zipfile.ZIP_STORED)
+        z.writestr("stack.xml", '<image w="256" h="256"><stack>%s'
+                   '</stack></image>' % "".join(
+                       layer("l%d" % i, "data/a.png") for i in range(1024)))
+        z.writestr("data/a.png", tiny["data/a.png"])
+    for name in sorted(os.listdir(folder)):
+        data = open(os.path.join(folder, name), "rb").read()
+        base = name[:-4]
+        open(os.path.join(corpus, "fuzz_ora", base), "wb").write(data)
+        xml = zipfile.ZipFile(os.path.join(folder, name)).read("stack.xml")
+        open(os.path.join(corpus, "fuzz_orastack", base), "wb").write(xml)
+        os.remove(os.path.join(folder, name))
+    os.rmdir(folder)
+
+
 def table():
     """Exact results for the unit tests: backdrop, source, each op."""
     b = [0.8, 0.4, 0.2, 0.75]
@@ -525,6 +562,8 @@ def main(argv):
         reading = argv[4] if len(argv) > 4 else "openraster"
         r = Renderer(zipfile.ZipFile(argv[2]), reading)
         open(argv[3], "wb").write(png_bytes(r.w, r.h, to_bytes(r.render())))
+    elif argv[1] == "seeds":
+        seeds(argv[2])
     elif argv[1] == "table":
         table()
     elif argv[1] == "diff":
