@@ -8,6 +8,11 @@
 namespace mirelle::tool {
 namespace {
 
+// The 16-bit canvases of the merge and of the isolated groups open inside
+// it, together: nesting is bounded by ora::MaxStackDepth, but 32 canvases of
+// the largest size would be out of proportion to any picture.
+constexpr int64_t MaxCompositeBytes = int64_t(2) << 30;
+
 class PartRenderer {
  public:
   PartRenderer(ZipReader& zip, const OraStack& stack, int64_t maxPixels,
@@ -34,10 +39,22 @@ class PartRenderer {
       }
       return true;
     }
+    const int64_t canvasBytes =
+        int64_t(canvas.Width()) * int64_t(canvas.Height()) * 8;
+    if ((m_openGroups + 2) * canvasBytes > MaxCompositeBytes) {
+      m_error = "group \"" + node.name + "\": isolated groups nest " +
+                std::to_string(m_openGroups + 1) +
+                " deep on this canvas, and their composites would take " +
+                std::to_string((m_openGroups + 2) * canvasBytes) +
+                " bytes (--keep-layers keeps their layers instead)";
+      return false;
+    }
     GroupCanvas group(canvas.Width(), canvas.Height());
+    ++m_openGroups;
     for (const OraNode& child : node.children) {
       if (!Draw(child, group)) return false;
     }
+    --m_openGroups;
     canvas.Composite(group, node.opacity, operation);
     return true;
   }
@@ -48,6 +65,7 @@ class PartRenderer {
   int64_t m_maxPixels;
   std::string& m_error;
   std::vector<uint8_t> m_layer;
+  int64_t m_openGroups = 0;
 };
 
 }  // namespace
@@ -64,6 +82,7 @@ bool RenderPlannedLayer(ZipReader& zip, const OraStack& stack,
     }
     return true;
   }
+  // An isolated group planned as one layer opens its canvas here.
   GroupCanvas canvas(stack.width, stack.height);
   PartRenderer renderer(zip, stack, maxPixels, error);
   for (const OraNode* part : planned.parts) {
