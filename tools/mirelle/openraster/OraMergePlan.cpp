@@ -40,6 +40,18 @@ uint8_t OpacityByte(double opacity) {
   return uint8_t(std::lround(std::fmin(1.0, std::fmax(0.0, opacity)) * 255));
 }
 
+std::string UnknownOperation(bool group, const std::string& name,
+                             const std::string& op) {
+  // MyPaint 2's pigment mode mixes colours as paints do, by no formula of
+  // W3C's: Krita takes it as normal too.
+  const std::string what =
+      op == "mypaint:spectral-wgm"
+          ? " is MyPaint's pigment mode, which has no W3C formula"
+          : " is none of OpenRaster's operations";
+  return std::string(group ? "group " : "layer ") + Quoted(name) +
+         ": composite-op " + Quoted(op) + what + "; taken as normal";
+}
+
 // A node as it lies in the flat list: reached through groups that pass
 // through, visible when it and they all are.
 struct Item {
@@ -136,9 +148,7 @@ std::vector<PlannedLayer> KeepEveryLayer(const OraStack& stack,
     const auto mode =
         operation ? StoredBlendMode(*operation) : std::optional<BlendMode>();
     if (!operation) {
-      warn("layer " + Quoted(layer.name) + ": composite-op " +
-           Quoted(layer.compositeOp) +
-           " is none of OpenRaster's operations; taken as normal");
+      warn(UnknownOperation(false, layer.name, layer.compositeOp));
     } else if (!mode) {
       warn("layer " + Quoted(layer.name) + ": composite-op " +
            Quoted(layer.compositeOp) +
@@ -161,11 +171,7 @@ CompositeOperation NodeOperation(const OraNode& node, const WarningSink& warn) {
   if (const auto operation = OperationFromCompositeOp(node.compositeOp)) {
     return *operation;
   }
-  if (warn) {
-    warn(std::string(node.group ? "group " : "layer ") + Quoted(node.name) +
-         ": composite-op " + Quoted(node.compositeOp) +
-         " is none of OpenRaster's operations; taken as normal");
-  }
+  if (warn) warn(UnknownOperation(node.group, node.name, node.compositeOp));
   return CompositeOperation::Normal;
 }
 
