@@ -85,6 +85,14 @@ TEST(OraMergePlan, AsFewLayersAreMergedAsKeepTheLook) {
        {"Back normal 255", "G* multiply 128 (hidden)"},
        {"layers \"B\" and \"A\" of group \"G\" merged: the group's operation "
         "is svg:multiply"}},
+      {"the hidden layers of a merged group are kept, hidden, above it",
+       "<stack name=\"G\" isolation=\"isolate\">" +
+           L("Sketch", "visibility=\"hidden\" opacity=\"0.5\"") +
+           "<stack name=\"Off\" visibility=\"hidden\">" + L("Old") +
+           "</stack>" + L("A") + "</stack>",
+       {"G* normal 255", "Old normal 255 (hidden)",
+        "Sketch normal 128 (hidden)"},
+       {"layer \"A\" of group \"G\" merged: the group is isolated"}},
       {"auto with an opacity below 1 is isolated",
        "<stack name=\"G\" opacity=\"0.8\">" + L("A") + "</stack>",
        {"G* normal 204"},

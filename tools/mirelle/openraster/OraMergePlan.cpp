@@ -78,9 +78,24 @@ void Expand(const OraNode& group, bool visible, std::vector<Item>& items) {
   }
 }
 
+// Layers inside `group` that do not show (hidden, or in a hidden group):
+// its composite leaves them out, so they are kept as layers of their own.
+void CollectHidden(const OraNode& group, bool hidden,
+                   std::vector<const OraNode*>& out) {
+  for (const OraNode& child : group.children) {
+    const bool childHidden = hidden || !child.visible;
+    if (child.group) {
+      CollectHidden(child, childHidden, out);
+    } else if (childHidden) {
+      out.push_back(&child);
+    }
+  }
+}
+
 class Planner {
  public:
-  explicit Planner(const WarningSink& warn) : m_warn(warn) {}
+  Planner(const WarningSink& warn, std::vector<PlannedLayer>& planned)
+      : m_warn(warn), m_planned(planned) {}
 
   // The stored mode for an item's operation, or nullopt when none stores it
   // (an unknown operation is normal, as Krita takes it).
@@ -88,10 +103,16 @@ class Planner {
     return StoredBlendMode(NodeOperation(node, nullptr));
   }
 
-  // One planned layer for an item above any merge: a layer as it is, or an
-  // isolated group's composite.
-  PlannedLayer Single(const Item& item, std::optional<BlendMode> mode) {
+  // An item above any merge, or a hidden one: a layer as it is, or an
+  // isolated group's composite followed by its hidden layers.
+  void Single(const Item& item) {
     const OraNode& node = *item.node;
+    const std::optional<BlendMode> mode = StoredMode(node);
+    if (!mode && !item.visible) {
+      m_warn("hidden " + std::string(node.group ? "group " : "layer ") +
+             Quoted(node.name) + ": composite-op " + OpName(node) +
+             " has no Mirelle blend mode; stored as normal");
+    }
     PlannedLayer planned;
     planned.name = node.name;
     planned.visible = item.visible;
@@ -101,23 +122,33 @@ class Planner {
       planned.source = node.source;
       planned.x = node.x;
       planned.y = node.y;
-      return planned;
+      m_planned.push_back(std::move(planned));
+      return;
     }
     planned.composite = true;
-    std::vector<const OraNode*> children;
+    std::vector<const OraNode*> shown;
     for (const OraNode& child : node.children) {
       planned.parts.push_back(&child);
-      children.push_back(&child);
+      if (child.visible) shown.push_back(&child);
     }
-    if (!children.empty()) {
-      m_warn(NameList(children) + " of group " + Quoted(node.name) +
+    if (!shown.empty()) {
+      m_warn(NameList(shown) + " of group " + Quoted(node.name) +
              " merged: " + IsolationReason(node));
     }
-    return planned;
+    m_planned.push_back(std::move(planned));
+    KeepHiddenLayersOf(node);
+  }
+
+  // The hidden layers inside a merged group, each as a hidden layer.
+  void KeepHiddenLayersOf(const OraNode& group) {
+    std::vector<const OraNode*> hidden;
+    CollectHidden(group, false, hidden);
+    for (const OraNode* layer : hidden) Single({layer, false});
   }
 
  private:
   const WarningSink& m_warn;
+  std::vector<PlannedLayer>& m_planned;
 };
 
 std::vector<PlannedLayer> KeepEveryLayer(const OraStack& stack,
@@ -181,20 +212,17 @@ std::vector<PlannedLayer> PlanLayers(const OraStack& stack, bool keepLayers,
   WarnUnknownOperations(stack.root, warn);
   std::vector<Item> items;
   Expand(stack.root, true, items);
-  Planner planner(warn);
+  std::vector<PlannedLayer> planned;
+  Planner planner(warn, planned);
   // The topmost visible item whose operation no mode stores: it and all
   // beneath it become one layer.
   size_t mergedCount = 0;
-  std::vector<std::optional<BlendMode>> modes;
-  for (const Item& item : items)
-    modes.push_back(Planner::StoredMode(*item.node));
   for (size_t i = items.size(); i-- > 0;) {
-    if (items[i].visible && !modes[i]) {
+    if (items[i].visible && !Planner::StoredMode(*items[i].node)) {
       mergedCount = i + 1;
       break;
     }
   }
-  std::vector<PlannedLayer> planned;
   if (mergedCount > 0) {
     const OraNode& top = *items[mergedCount - 1].node;
     PlannedLayer merged;
@@ -215,25 +243,14 @@ std::vector<PlannedLayer> PlanLayers(const OraStack& stack, bool keepLayers,
     planned.push_back(std::move(merged));
     // Hidden layers change nothing where they lie: kept, above the merge.
     for (size_t i = 0; i < mergedCount; ++i) {
-      if (items[i].visible) continue;
-      PlannedLayer kept = planner.Single(items[i], modes[i]);
-      if (!modes[i]) {
-        warn("hidden layer " + Quoted(items[i].node->name) + ": composite-op " +
-             OpName(*items[i].node) +
-             " has no Mirelle blend mode; stored as normal");
+      if (!items[i].visible) {
+        planner.Single(items[i]);
+      } else if (items[i].node->group) {
+        planner.KeepHiddenLayersOf(*items[i].node);
       }
-      planned.push_back(std::move(kept));
     }
   }
-  for (size_t i = mergedCount; i < items.size(); ++i) {
-    PlannedLayer kept = planner.Single(items[i], modes[i]);
-    if (!modes[i]) {
-      warn("hidden layer " + Quoted(items[i].node->name) + ": composite-op " +
-           OpName(*items[i].node) +
-           " has no Mirelle blend mode; stored as normal");
-    }
-    planned.push_back(std::move(kept));
-  }
+  for (size_t i = mergedCount; i < items.size(); ++i) planner.Single(items[i]);
   return planned;
 }
 
