@@ -192,16 +192,19 @@ if [[ $(grep -c 'svg:plus' <(unzip -p modes.ora stack.xml)) -gt 0 ]]; then
 fi
 
 # 4. Krita's group back: isolated by OpenRaster's rule (its opacity is below
-# 1), so one layer by default; every layer with --keep-layers.
+# 1), so one layer by default (Krita itself passes it through: see
+# docs/INTEROP.md); every layer with --keep-layers.
 echo "-- a group, as Krita writes nested stacks"
 "$tool" convert group-krita.ora group.mirl 2>convert.log >/dev/null
+# Its hidden layer is no part of the composite: kept, hidden, above it.
 check "Krita's group read back as one layer, its composite" \
-  "$(printf '%s\n' '  layers    2' \
-     '    #   name         visible  opacity  blend' \
-     '    0   "Sky & Sea"  yes      255      normal' \
-     '    1   "Group"      yes      127      normal')" \
+  "$(printf '%s\n' '  layers    3' \
+     '    #   name          visible  opacity  blend' \
+     '    0   "Sky & Sea"   yes      255      normal' \
+     '    1   "Group"       yes      127      normal' \
+     '    2   "Notiz über"  no       127      multiply')" \
   "$(layer_lines group.mirl)"
-check "the warning names the merge" 1 "$(grep -c 'layers "Sun" and "Notiz über" of group "Group" merged' convert.log || true)"
+check "the warning names the merge" 1 "$(grep -c 'layer "Sun" of group "Group" merged' convert.log || true)"
 "$tool" convert --keep-layers group-krita.ora group-kept.mirl 2>convert.log >/dev/null
 check "with --keep-layers, Krita's group flattened in place" \
   "$(printf '%s\n' '  layers    3' \
