@@ -267,8 +267,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args,
       ".mirl to .ora through the module's open sequence (each layer a PNG "
       "with its name, visibility, opacity and composite operation; the "
       "flattened image and a thumbnail), .ora to .mirl through the module's "
-      "save sequence (layers placed by their offsets, nested stacks "
-      "flattened in place)");
+      "save sequence (layers placed by their offsets, groups and operations "
+      "the format cannot hold merged to keep the look)");
   convert->add_option("IN", line.input, "The .mirl or .ora file")->required();
   convert->add_option("OUT", line.output, "The .ora or .mirl file to write")
       ->required();

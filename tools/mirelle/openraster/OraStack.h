@@ -1,6 +1,7 @@
-// OpenRaster's stack.xml: read into a flat list of raster layers, and
-// written from one. In stack.xml the first child of a stack is the top
-// layer; here the list starts with the bottom layer, as a Mirelle file does.
+// OpenRaster's stack.xml: read into its groups (nested stacks) and into a
+// flat list of raster layers, and written from such a list. In stack.xml
+// the first child of a stack is the top layer; here lists start with the
+// bottom layer, as a Mirelle file does.
 #pragma once
 
 #include <cstdint>
