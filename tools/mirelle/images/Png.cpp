@@ -112,11 +112,8 @@ bool ReadPngHeader(ReadSource& source, png_structp& png, png_infop& info,
   info = png_create_info_struct(png);
   if (info == nullptr || setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, &source, ReadFromMemory);
-  // No chunk is kept for its own sake: text, profiles and unknown chunks
-  // are skipped, and so cost no memory.
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
-  png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
-  png_set_chunk_malloc_max(png, 8u << 20);
+  // libpng's own limits stay (sides of at most a million pixels, chunks of
+  // at most 8 MB), as its simplified reader had them.
   png_read_info(png, info);
   width = png_get_image_width(png, info);
   height = png_get_image_height(png, info);
