@@ -4,6 +4,7 @@
 // that cannot overflow; and written again, it must read back the same.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "fuzz/support/Check.h"
@@ -32,6 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(layer.x >= -(int64_t(1) << 30) && layer.x <= (int64_t(1) << 30),
                "an offset of %lld was taken", static_cast<long long>(layer.x));
   }
+  // The groups hold the same layers as the flat list.
+  std::function<size_t(const OraNode&)> leaves = [&](const OraNode& group) {
+    size_t count = 0;
+    for (const OraNode& child : group.children) {
+      count += child.group ? leaves(child) : 1;
+    }
+    return count;
+  };
+  FUZZ_CHECK(leaves(stack.root) == stack.layers.size(),
+             "the groups hold %zu layers, the flat list %zu",
+             leaves(stack.root), stack.layers.size());
   // What we write from it reads back with the same layers.
   OraStack again;
   FUZZ_CHECK(ParseStack(WriteStack(stack), again, error),

@@ -15,7 +15,8 @@
 #                                      build/fuzz-long/TARGET-fresh (the long
 #                                      runs of docs/ROBUSTNESS.md)
 #   scripts/fuzz.sh --make-corpus      rewrites fuzz/corpus/ from the tests'
-#                                      files
+#                                      files and scripts/ora_reference.py's
+#                                      cases
 #
 # MIRELLE_FUZZ_BIN runs the targets of another folder (a copy of a build,
 # so that rebuilding does not touch a long run); MIRELLE_FUZZ_LONG puts the
@@ -48,6 +49,9 @@ fresh_corpus() {
 if [[ "${1:-}" == "--make-corpus" ]]; then
   rm -rf "$here/fuzz/corpus"
   "$bin/fuzz_make_corpus" "$here/fuzz/corpus"
+  # OpenRaster's seeds of every kind of stack and archive: the interop
+  # check's cases, and two hostile archives.
+  python3 "$here/scripts/ora_reference.py" seeds "$here/fuzz/corpus"
   exit 0
 fi
 if [[ "${1:-}" == "--long" ]]; then

@@ -9,8 +9,10 @@
 # libpng-dev for the release's .deb, whose tool links the system's shared
 # libpng16 as Debian's packages do (every other build compiles Debian's
 # libpng source in); python3-jsonschema for the check of the tool's JSON
-# reports against their schema. It never pins, upgrades or downgrades the
-# system's libpng packages.
+# reports against their schema; Krita and MyPaint, the two OpenRaster
+# programs scripts/interop.sh checks against (about 100 MB from Debian's
+# mirror). It never pins, upgrades or downgrades the system's libpng
+# packages.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -25,7 +27,7 @@ packages=(
   python3 python3-jsonschema
   libminizip-dev libpng-dev pkg-config
   wine wine32:i386 xvfb xauth locales zip unzip shared-mime-info
-  lintian
+  lintian krita mypaint
 )
 
 missing=()

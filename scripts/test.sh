@@ -2,7 +2,8 @@
 # Set-up, then every test: native (gcc, then clang), native under ASan/UBSan,
 # the Windows build under Wine (with a virtual display for the dialogs), the
 # release (zip and deb, checked, and the Windows build made once more in
-# another folder to prove the same bytes), and short fuzz runs.
+# another folder to prove the same bytes), short fuzz runs and the
+# OpenRaster interop check.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
@@ -39,10 +40,8 @@ bash scripts/check-release.sh
 echo "== fuzz (short runs on the committed corpora)"
 bash scripts/build.sh fuzz
 bash scripts/fuzz.sh "${MIRELLE_FUZZ_SECONDS:-60}"  # all targets at once
-# Interoperability with a reader we did not write, only where it is
-# installed (installing Krita takes a while; test.sh does not).
-if command -v krita >/dev/null; then
-  echo "== interop (Krita)"
-  bash scripts/interop.sh
-fi
+# Interoperability with OpenRaster programs we did not write: Krita and
+# MyPaint, which the set-up installs (about a minute).
+echo "== interop (Krita, MyPaint)"
+bash scripts/interop.sh
 echo "== all tests passed"

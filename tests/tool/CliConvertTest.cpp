@@ -3,6 +3,7 @@
 // back after .mirl -> .ora -> .mirl, the archive's layout, archives of other
 // writers, and hostile archives, which are refused and leave nothing behind.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,13 +13,14 @@
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolRun.h"
 #include "tests/support/ZipArchiveBuilder.h"
-#include "tools/mirelle/images/Composite.h"
 #include "tools/mirelle/base/ExitCodes.h"
-#include "tools/mirelle/sequences/ModuleSession.h"
+#include "tools/mirelle/images/Composite.h"
 #include "tools/mirelle/images/Png.h"
-#include "tools/mirelle/sequences/SaveDocument.h"
 #include "tools/mirelle/images/ScaleToFit.h"
+#include "tools/mirelle/openraster/OraConvert.h"
 #include "tools/mirelle/openraster/ZipReader.h"
+#include "tools/mirelle/sequences/ModuleSession.h"
+#include "tools/mirelle/sequences/SaveDocument.h"
 
 namespace fs = std::filesystem;
 using namespace mirelle::tool;
@@ -257,17 +259,17 @@ TEST_F(CliConvertTest, ArchivesOfOtherWritersArePlacedByTheirOffsets) {
             "x=\"-1\" y=\"5\" visibility=\"hidden\"/></stack>"))},
        {"data/b.png", Png(blue), true},
        {"data/r.png", Png(red)}});
-  const ToolOutcome converted = RunTool({"convert", ora, Path("other.mirl")});
+  // Every layer kept, as they are: the operation drawn as normal.
+  const ToolOutcome converted =
+      RunTool({"convert", ora, Path("other.mirl"), "--keep-layers"});
   ASSERT_EQ(converted.status, ExitSuccess) << converted.err;
-  EXPECT_NE(converted.err.find("the nested stack <stack> \"group\" is "
-                               "flattened in place"),
-            std::string::npos)
-      << converted.err;
   EXPECT_NE(converted.err.find("layer \"blue\": composite-op "
-                               "\"svg:color-dodge\" is none of the nine "
-                               "modes; taken as normal"),
+                               "\"svg:color-dodge\" has no Mirelle blend "
+                               "mode; drawn as normal, the look changes"),
             std::string::npos)
       << converted.err;
+  // The group passes through: flattening it changes nothing, unnamed.
+  EXPECT_EQ(converted.err.find("group"), std::string::npos) << converted.err;
 
   ModuleSession session;
   const auto image =
@@ -325,10 +327,12 @@ TEST_F(CliConvertTest, HostileArchivesAreRefusedAndWriteNothing) {
        {{"stack.xml", TextBytes(Stack(deep))}, goodLayer},
        true,
        "stack.xml: elements nest more than 32 deep"},
-      {"text layer",
-       {{"stack.xml", TextBytes(Stack("<text name=\"Title\"/>"))}},
+      {"tall canvas",
+       {{"stack.xml", TextBytes(Stack("<layer name=\"a\" src=\"data/a.png\"/>",
+                                      1, 67108864))},
+        goodLayer},
        true,
-       "<text> \"Title\" is not a raster layer"},
+       "a side may be at most 32767 pixels"},
       {"source outside",
        {{"stack.xml", TextBytes(Stack("<layer name=\"a\" src=\"../a.png\"/>"))},
         goodLayer},
@@ -399,3 +403,219 @@ TEST_F(CliConvertTest, OutputsAreChosenByExtensionAndKeptWithoutForce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A canvas of one colour (red, green, blue, transparency).
+RgbaImage Solid(int32_t width, int32_t height, Bytes rgba) {
+  RgbaImage image{width, height, {}};
+  for (int32_t i = 0; i < width * height; ++i) {
+    image.rgba.insert(image.rgba.end(), rgba.begin(), rgba.end());
+  }
+  return image;
+}
+
+Bytes At(const mirelle::editor::OpenedLayer& layer, int32_t width, int x,
+         int y) {
+  const uint8_t* p = layer.pixels.data() + (size_t(y) * width + x) * 4;
+  return Bytes(p, p + 4);
+}
+
+}  // namespace
+
+TEST_F(CliConvertTest, AnIsolatedGroupBecomesOneLayerThatKeepsTheLook) {
+  // Inside the group blue multiplies red where red is (the right half)
+  // and shows alone where it is not: black and blue. Flattened in place,
+  // blue would multiply the green backdrop in the left half too (black).
+  RgbaImage red = Solid(4, 2, {255, 0, 0, 255});
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 2; ++x) red.rgba[(y * 4 + x) * 4 + 3] = 0;
+  }
+  const std::string ora = Archive(
+      "group.ora",
+      {{"stack.xml",
+        TextBytes(
+            Stack("<stack name=\"Light\" isolation=\"isolate\" opacity=\"0.6\" "
+                  "composite-op=\"svg:screen\">"
+                  "<layer name=\"Glow\" src=\"data/blue.png\" "
+                  "composite-op=\"svg:multiply\"/>"
+                  "<layer name=\"Shade\" src=\"data/red.png\"/></stack>"
+                  "<layer name=\"Back\" src=\"data/green.png\"/>",
+                  4, 2))},
+       {"data/blue.png", Png(Solid(4, 2, {0, 0, 255, 255}))},
+       {"data/red.png", Png(red)},
+       {"data/green.png", Png(Solid(4, 2, {0, 255, 0, 255}))}});
+  const ToolOutcome converted = RunTool({"convert", ora, Path("g.mirl")});
+  ASSERT_EQ(converted.status, ExitSuccess) << converted.err;
+  EXPECT_NE(converted.err.find("layers \"Shade\" and \"Glow\" of group "
+                               "\"Light\" merged: the group's operation is "
+                               "svg:screen"),
+            std::string::npos)
+      << converted.err;
+  ModuleSession session;
+  const auto image =
+      mirelle::editor::OpenImageFile(session.Editor(), Path("g.mirl"));
+  ASSERT_EQ(image.result, 0) << image.message;
+  ASSERT_EQ(image.layers.size(), 2u);
+  const auto& group = image.layers[1];
+  EXPECT_EQ(group.name, "Light");
+  EXPECT_EQ(group.opacity, 153);
+  EXPECT_EQ(BlendModeFromKey(group.blendKey, session.Keys()),
+            BlendMode::Screen);
+  EXPECT_EQ(At(group, 4, 0, 0), (Bytes{255, 0, 0, 255}));
+  EXPECT_EQ(At(group, 4, 3, 1), (Bytes{255, 0, 0, 0}));
+}
+
+TEST_F(CliConvertTest, APassThroughGroupKeepsItsLayers) {
+  const std::string ora = Archive(
+      "pass.ora",
+      {{"stack.xml",
+        TextBytes(Stack("<stack name=\"Light\" isolation=\"auto\" x=\"1\">"
+                        "<layer name=\"Glow\" src=\"data/a.png\" "
+                        "composite-op=\"svg:multiply\" opacity=\"0.5\"/>"
+                        "</stack><layer name=\"Back\" src=\"data/a.png\"/>"))},
+       {"data/a.png", Png(Solid(8, 6, {10, 20, 30, 255}))}});
+  const ToolOutcome converted = RunTool({"convert", ora, Path("p.mirl")});
+  ASSERT_EQ(converted.status, ExitSuccess) << converted.err;
+  EXPECT_EQ(converted.err.find("warning"), std::string::npos) << converted.err;
+  ModuleSession session;
+  const auto image =
+      mirelle::editor::OpenImageFile(session.Editor(), Path("p.mirl"));
+  ASSERT_EQ(image.layers.size(), 2u);
+  EXPECT_EQ(image.layers[1].name, "Glow");
+  EXPECT_EQ(image.layers[1].opacity, 128);
+  EXPECT_EQ(BlendModeFromKey(image.layers[1].blendKey, session.Keys()),
+            BlendMode::Multiply);
+  EXPECT_EQ(At(image.layers[1], 8, 0, 0)[0], 0);  // moved right by the group
+}
+
+TEST_F(CliConvertTest, AnOperationTheFormatLacksIsDrawnOntoWhatLiesBeneath) {
+  // dst-out cuts the opaque top row out of the backdrop; the hidden layer
+  // in between changes nothing and stays, hidden, above the merge.
+  RgbaImage cutter = Solid(2, 2, {0, 0, 0, 0});
+  cutter.rgba[3] = cutter.rgba[7] = 255;
+  const std::string stack = Stack(
+      "<layer name=\"Cut\" src=\"data/cut.png\" "
+      "composite-op=\"svg:dst-out\"/>"
+      "<layer name=\"Ghost\" src=\"data/back.png\" "
+      "visibility=\"hidden\" composite-op=\"svg:hue\"/>"
+      "<layer name=\"Back\" src=\"data/back.png\" opacity=\"0.5\"/>",
+      2, 2);
+  const std::string ora = Archive(
+      "cut.ora", {{"stack.xml", TextBytes(stack)},
+                  {"data/cut.png", Png(cutter)},
+                  {"data/back.png", Png(Solid(2, 2, {200, 100, 50, 255}))}});
+  const ToolOutcome converted = RunTool({"convert", ora, Path("c.mirl")});
+  ASSERT_EQ(converted.status, ExitSuccess) << converted.err;
+  EXPECT_NE(converted.err.find("layers \"Back\" and \"Cut\" merged: \"Cut\" "
+                               "has the operation svg:dst-out, which a Mirelle "
+                               "file cannot hold"),
+            std::string::npos)
+      << converted.err;
+  ModuleSession session;
+  const auto image =
+      mirelle::editor::OpenImageFile(session.Editor(), Path("c.mirl"));
+  ASSERT_EQ(image.layers.size(), 2u);
+  const auto& merged = image.layers[0];
+  EXPECT_EQ(merged.name, "Cut");
+  EXPECT_EQ(merged.opacity, 255);
+  EXPECT_EQ(At(merged, 2, 0, 0)[0], 0);
+  EXPECT_EQ(At(merged, 2, 1, 1), (Bytes{128, 200, 100, 50}));
+  EXPECT_EQ(image.layers[1].name, "Ghost");
+  EXPECT_FALSE(image.layers[1].visible);
+
+  // --keep-layers: all three, the look changed with a warning each.
+  const ToolOutcome kept =
+      RunTool({"convert", ora, Path("k.mirl"), "--keep-layers"});
+  ASSERT_EQ(kept.status, ExitSuccess) << kept.err;
+  EXPECT_NE(kept.err.find("layer \"Cut\": composite-op \"svg:dst-out\" has "
+                          "no Mirelle blend mode; drawn as normal"),
+            std::string::npos)
+      << kept.err;
+  const auto all =
+      mirelle::editor::OpenImageFile(session.Editor(), Path("k.mirl"));
+  EXPECT_EQ(all.layers.size(), 3u);
+}
+
+TEST_F(CliConvertTest, PngSamplesAreTakenAsStoredWhateverTheirGamma) {
+  Bytes png = Png(Solid(2, 1, {100, 150, 200, 255}));
+  // A gAMA chunk of 1.0 after IHDR (8 + 25 bytes): a reader that applied
+  // it would brighten every sample.
+  Bytes chunk = {0, 0, 0, 4, 'g', 'A', 'M', 'A', 0, 1, 0x86, 0xA0};
+  const uLong crc = crc32(0, chunk.data() + 4, 8);
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    chunk.push_back(uint8_t(crc >> shift));
+  }
+  png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+  // Without a sRGB chunk the gamma is the only colour information left.
+  EXPECT_EQ(Decode(png).rgba, (Bytes{100, 150, 200, 255, 100, 150, 200, 255}));
+}
+
+TEST_F(CliConvertTest, OnlyOneDecodedLayerIsHeldAtATime) {
+  // 16 layers of 64 x 64: with each layer's pixels released when the next
+  // is prepared, no more than one canvas of pixels is ever held.
+  std::string layers;
+  std::vector<ZipArchiveEntry> entries;
+  for (int i = 0; i < 16; ++i) {
+    const std::string source = "data/l" + std::to_string(i) + ".png";
+    layers += "<layer name=\"L" + std::to_string(i) + "\" src=\"" + source +
+              "\" composite-op=\"svg:multiply\"/>";
+    entries.push_back({source, Png(Pattern(64, 64, i))});
+  }
+  entries.insert(entries.begin(),
+                 {"stack.xml", TextBytes(Stack(layers, 64, 64))});
+  Conversion job;
+  job.input = Archive("many.ora", entries);
+  job.output = Path("many.mirl");
+  job.quiet = true;
+  int64_t peak = 0;
+  int calls = 0;
+  std::ostringstream err;
+  ASSERT_EQ(ConvertOraToMirl(job, err,
+                             [&](int64_t held) {
+                               peak = std::max(peak, held);
+                               ++calls;
+                             }),
+            ExitSuccess)
+      << err.str();
+  EXPECT_EQ(calls, 16);
+  EXPECT_EQ(peak, 64 * 64 * 4);
+}
+
+TEST_F(CliConvertTest, LimitsAreCheckedBeforeAnyPixelIsInflated) {
+  // A layer PNG beyond --max-pixels is refused from its header.
+  const std::string ora = Archive(
+      "big.ora",
+      {{"stack.xml",
+        TextBytes(Stack("<layer name=\"a\" src=\"data/a.png\"/>", 4, 4))},
+       {"data/a.png", Png(Solid(40, 40, {1, 2, 3, 255}))}});
+  const ToolOutcome refused =
+      RunTool({"convert", ora, Path("b.mirl"), "--max-pixels", "100"});
+  EXPECT_EQ(refused.status, ExitRefused);
+  EXPECT_NE(refused.err.find("PNG of 40 x 40 pixels is larger than 100"),
+            std::string::npos)
+      << refused.err;
+  // A canvas beyond it, before any layer is read.
+  const ToolOutcome canvas =
+      RunTool({"convert", ora, Path("b.mirl"), "--max-pixels", "15"});
+  EXPECT_EQ(canvas.status, ExitRefused);
+  EXPECT_NE(canvas.err.find("is above the limit of 15"), std::string::npos)
+      << canvas.err;
+}
+
+TEST_F(CliConvertTest, ALinearLightDocumentIsNamedInAWarning) {
+  const std::string ora =
+      Archive("linear.ora",
+              {{"stack.xml",
+                TextBytes("<image w=\"2\" h=\"2\" "
+                          "xmlns:mypaint=\"http://mypaint.org/ns/openraster\" "
+                          "mypaint:eotf=\"2.2\"><stack><layer name=\"a\" "
+                          "src=\"data/a.png\"/></stack></image>")},
+               {"data/a.png", Png(Solid(2, 2, {1, 2, 3, 255}))}});
+  const ToolOutcome converted = RunTool({"convert", ora, Path("l.mirl")});
+  ASSERT_EQ(converted.status, ExitSuccess) << converted.err;
+  EXPECT_NE(converted.err.find("composited in linear light "
+                               "(mypaint:eotf=\"2.2\")"),
+            std::string::npos)
+      << converted.err;
+}

@@ -47,7 +47,7 @@ TEST(OraStack, TheFirstChildIsTheTopLayerAndAttributesAreRead) {
   EXPECT_TRUE(stack.warnings.empty());
 }
 
-TEST(OraStack, NestedStacksAreFlattenedInPlaceWithAWarning) {
+TEST(OraStack, NestedStacksAreReadAsGroupsAndAsAFlatList) {
   OraStack stack;
   std::string error;
   ASSERT_TRUE(ParseStack(
@@ -70,10 +70,67 @@ TEST(OraStack, NestedStacksAreFlattenedInPlaceWithAWarning) {
   EXPECT_EQ(stack.layers[2].opacity, 128);
   EXPECT_EQ(stack.layers[1].opacity, 64);
   EXPECT_TRUE(stack.layers[3].visible);
-  ASSERT_EQ(stack.warnings.size(), 1u);
-  EXPECT_NE(stack.warnings[0].find("<stack> \"group\" is flattened in place"),
+  EXPECT_TRUE(stack.warnings.empty());
+  // The tree keeps each element's own attributes, bottom first.
+  ASSERT_EQ(stack.root.children.size(), 3u);
+  const OraNode& group = stack.root.children[1];
+  EXPECT_TRUE(group.group);
+  EXPECT_EQ(group.name, "group");
+  EXPECT_EQ(group.opacity, 0.5);
+  EXPECT_FALSE(group.visible);
+  ASSERT_EQ(group.children.size(), 2u);
+  EXPECT_EQ(group.children[0].name, "inner bottom");
+  EXPECT_EQ(group.children[0].opacity, 0.5);
+  EXPECT_TRUE(group.children[0].visible);
+  EXPECT_EQ(group.children[1].x, 6);
+}
+
+TEST(OraStack, NumbersWithSpacesAroundThemAreRead) {
+  OraStack stack;
+  std::string error;
+  ASSERT_TRUE(ParseStack(
+      Image("<layer name=\"a\" src=\"data/a.png\" x=\" 10\" y=\"-2 \" "
+            "opacity=\"\t0.5\n\" visibility=\" hidden \"/>",
+            "w=\" 10 \" h=\"8 \""),
+      stack, error))
+      << error;
+  ASSERT_EQ(stack.layers.size(), 1u);
+  EXPECT_EQ(stack.width, 10);
+  EXPECT_EQ(stack.layers[0].x, 10);
+  EXPECT_EQ(stack.layers[0].y, -2);
+  EXPECT_EQ(stack.layers[0].opacity, 128);
+  EXPECT_FALSE(stack.layers[0].visible);
+}
+
+TEST(OraStack, LayersOfOtherSourcesAreSkippedWithAWarningThatNamesThem) {
+  OraStack stack;
+  std::string error;
+  ASSERT_TRUE(
+      ParseStack(Image("<text name=\"Title\">Hello</text>"
+                       "<layer name=\"Shape\" src=\"data/shape.svg\"/>"
+                       "<layer name=\"Paint\" src=\"data/paint.PNG\"/>"),
+                 stack, error))
+      << error;
+  ASSERT_EQ(stack.layers.size(), 1u);
+  EXPECT_EQ(stack.layers[0].name, "Paint");
+  ASSERT_EQ(stack.warnings.size(), 2u);
+  EXPECT_NE(stack.warnings[0].find("<text> \"Title\" is skipped"),
             std::string::npos)
       << stack.warnings[0];
+  EXPECT_NE(stack.warnings[1].find("<layer> \"Shape\" of the source "
+                                   "\"data/shape.svg\" is skipped"),
+            std::string::npos)
+      << stack.warnings[1];
+}
+
+TEST(OraStack, AMyPaintTransferFunctionIsKept) {
+  OraStack stack;
+  std::string error;
+  ASSERT_TRUE(ParseStack(
+      "<image w=\"2\" h=\"2\" mypaint:eotf=\" 2.2\"><stack/></image>", stack,
+      error))
+      << error;
+  EXPECT_EQ(stack.eotf, "2.2");
 }
 
 std::string Nested(int depth) {
@@ -94,12 +151,14 @@ TEST(OraStack, WhatIsRefusedIsNamed) {
       {"another root", "<picture/>", "the root element is not <image>"},
       {"no size", "<image><stack/></image>", "<image> has the size w=\"\""},
       {"zero width", Image("", "w=\"0\" h=\"5\""), "positive whole numbers"},
-      {"huge", Image("", "w=\"100000\" h=\"100000\""), "pixels are accepted"},
+      {"huge", Image("", "w=\"20000\" h=\"20000\""), "pixels are accepted"},
       {"no stack", "<image w=\"1\" h=\"1\"/>", "<image> holds no <stack>"},
-      {"text layer", Image("<text name=\"Title\">Hello</text>"),
-       "<text> \"Title\" is not a raster layer"},
-      {"vector source", Image("<layer name=\"Shape\" src=\"data/shape.svg\"/>"),
-       "<layer> \"Shape\" has the source \"data/shape.svg\", not a PNG"},
+      // Before any layer is read: a side the save sequence cannot scale
+      // down, and a canvas above the limit.
+      {"tall", Image("", "w=\"1\" h=\"67108864\""),
+       "a side may be at most 32767 pixels"},
+      {"wide", Image("", "w=\"32768\" h=\"1\""),
+       "a side may be at most 32767 pixels"},
       {"no source", Image("<layer name=\"L\"/>"), "<layer> \"L\" has no src"},
       {"bad opacity", Image("<layer src=\"a.png\" opacity=\"half\"/>"),
        "has the opacity \"half\""},
@@ -116,6 +175,34 @@ TEST(OraStack, WhatIsRefusedIsNamed) {
     std::string error;
     EXPECT_FALSE(ParseStack(c.xml, stack, error));
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+TEST(OraStack, NoOtherKindOfNodeHidesNestingFromTheDepthCheck) {
+  const std::string deep = Nested(40);
+  const struct {
+    const char* what;
+    std::string xml;
+  } cases[] = {
+      // The parser ends these at their first '>': the elements after it
+      // count.
+      {"processing instruction", "<?pi >" + deep + " ?>"},
+      {"declaration", "<!DOCTYPE x >" + deep + " ]>"},
+      {"unknown", "<! x >" + deep},
+      // Stray closing tags do not pay for deeper nesting later.
+      {"closing tags", std::string(100 * 4, ' ') +
+                           [] {
+                             std::string tags;
+                             for (int i = 0; i < 100; ++i) tags += "</a>";
+                             return tags;
+                           }() +
+                           deep},
+      // A quote that opens no attribute value hides nothing.
+      {"stray quote", "<image w=\"1\" h=\"1\" \">" + deep + "\"/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NE(CheckXmlDepth(c.xml, ora::MaxStackDepth), "");
   }
 }
 

@@ -34,6 +34,7 @@ struct CommandLine {
   std::vector<std::string> inputs;  // pack: the PNG files
   bool json = false;                // info, open: JSON Lines
   bool force = false;               // export, flatten, pack: replace outputs
+  bool keepLayers = false;          // convert .ora: every layer, not the look
   int layer = -1;                   // export: only this layer (-1 = all)
   // pack: one per input, in input order; missing ones take defaults.
   std::vector<std::string> names;

@@ -67,6 +67,7 @@ int RunConvert(const CommandLine& line, std::ostream& out, std::ostream& err) {
   job.maxPixels = line.maxPixels;
   job.maxWork = line.maxWork;
   job.quiet = line.quiet;
+  job.keepLayers = line.keepLayers;
   job.showProgress = line.errorIsTerminal && !line.quiet;
   job.standardOutput = &out;
   return from == ".mirl" ? ConvertMirlToOra(job, err)

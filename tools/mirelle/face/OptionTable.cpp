@@ -154,6 +154,24 @@ std::vector<OptionSpec> Options() {
              ->check(DecimalNumber(1, int64_t(1) << 62,
                                    "a pixel count (a decimal number from 1)"));
        }},
+      {"--keep-layers",
+       "",
+       "",
+       ValueKind::None,
+       {},
+       ".ora to .mirl: keep every layer (groups flattened in place, "
+       "operations the format lacks drawn as normal) instead of merging to "
+       "keep the look",
+       "With an .ora input, keep every layer: groups are flattened in place "
+       "and operations a Mirelle file cannot hold are drawn as normal, with "
+       "a warning for each change of look. Without it, an isolated group "
+       "becomes one layer and such an operation is composited with what "
+       "lies beneath it, so that the picture looks as in the painting "
+       "program.",
+       [](CLI::App& app, const std::string& names, const std::string& help,
+          CommandLine& line) {
+         return app.add_flag(names, line.keepLayers, help);
+       }},
       {"--layer",
        "",
        "INDEX",
@@ -269,8 +287,9 @@ const char* const ConvertFooter =
     "darken svg:darken, multiply svg:multiply, lighten svg:lighten, screen "
     "svg:screen, linear dodge svg:plus, overlay svg:overlay, difference "
     "svg:difference, subtract krita:subtract (no standard operation; "
-    "Krita's name). Another operation on input is taken as normal, with a "
-    "warning. Opacity is kept as 0-255.";
+    "Krita's name). Another operation on input is merged to keep the look, "
+    "or with --keep-layers taken as normal, with a warning. Opacity is kept "
+    "as 0-255.";
 
 std::vector<SubcommandSpec> Subcommands() {
   const PositionalSpec mirlInput{"FILE",
@@ -405,8 +424,8 @@ std::vector<SubcommandSpec> Subcommands() {
        ".mirl to .ora through the module's open sequence (each layer a PNG "
        "with its name, visibility, opacity and composite operation; the "
        "flattened image and a thumbnail), .ora to .mirl through the module's "
-       "save sequence (layers placed by their offsets, nested stacks "
-       "flattened in place)",
+       "save sequence (layers placed by their offsets, groups and operations "
+       "the format cannot hold merged to keep the look)",
        "Convert between Mirelle and OpenRaster (.ora), chosen by the two "
        "extensions. A .mirl becomes an archive of one PNG of the canvas size "
        "per layer, taken one at a time through the open sequence, with "
@@ -414,7 +433,15 @@ std::vector<SubcommandSpec> Subcommands() {
        "composite operation, the flattened image and a thumbnail. An .ora "
        "becomes a .mirl through the save sequence: each layer placed by its "
        "offsets on the image, hidden layers kept hidden, opacities kept as "
-       "0-255.\n\n" +
+       "0-255. What a Mirelle file cannot hold is merged into as few layers "
+       "as keep the look, each merge named in a warning: an isolated group "
+       "(isolation=\"isolate\", an opacity below 1 or an operation other "
+       "than svg:src-over) becomes one layer, its composite; other groups "
+       "pass through; a layer whose operation has no blend mode here "
+       "(color-burn, soft-light, hue, dst-out and the like) is composited "
+       "with what lies beneath it by the W3C formulas. Text and vector "
+       "layers are skipped with a warning; PNG samples are taken as stored, "
+       "whatever their gamma chunk.\n\n" +
            std::string(ConvertFooter) +
            "\n\n"
            "Archives are checked before anything is inflated: names that "
@@ -425,7 +452,10 @@ std::vector<SubcommandSpec> Subcommands() {
          false, BindInput},
         {"OUT", "The .ora or .mirl file to write (- for standard output)",
          ValueKind::File, false, BindOutput}},
-       {{"--force", ""}, {"--max-pixels", ""}, {"--max-work", ""}},
+       {{"--keep-layers", ""},
+        {"--force", ""},
+        {"--max-pixels", ""},
+        {"--max-work", ""}},
        ConvertFooter,
        {{"mirelle convert sample.mirl sample.ora", "For Krita or MyPaint."},
         {"mirelle convert painting.ora painting.mirl", "And back."}}},

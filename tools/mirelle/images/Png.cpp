@@ -3,18 +3,13 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 namespace mirelle::tool {
 namespace {
-
-// Frees libpng's state on every path out.
-struct ImageGuard {
-  png_image* image;
-  ~ImageGuard() { png_image_free(image); }
-};
 
 // Where the encoder writes: the output, libpng's message, and whether the
 // output could not grow.
@@ -81,9 +76,72 @@ bool WritePng(int32_t width, int32_t height, const PngRowSource& rows,
   return true;
 }
 
-std::string LibpngMessage(const png_image& image) {
-  return std::string(image.message[0] != '\0' ? image.message
-                                              : "libpng failed");
+// Where the decoder reads from, and libpng's message when it fails.
+struct ReadSource {
+  const uint8_t* bytes;
+  size_t size;
+  size_t offset;
+  char message[128];
+};
+
+void ReadFromMemory(png_structp png, png_bytep data, png_size_t length) {
+  auto* source = static_cast<ReadSource*>(png_get_io_ptr(png));
+  if (length > source->size - source->offset) {
+    png_error(png, "the PNG ends early");
+  }
+  std::memcpy(data, source->bytes + source->offset, length);
+  source->offset += length;
+}
+
+void OnReadError(png_structp png, png_const_charp message) {
+  auto* source = static_cast<ReadSource*>(png_get_error_ptr(png));
+  std::snprintf(source->message, sizeof source->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+// The header read and the transformations set that give 8-bit RGBA with
+// the samples as stored: no gamma or colour-profile conversion (the gAMA,
+// cHRM, sRGB and iCCP chunks are not applied), as painting programs read
+// their layers. Between setjmp and a longjmp of libpng's there is no object
+// with a destructor here.
+bool ReadPngHeader(ReadSource& source, png_structp& png, png_infop& info,
+                   png_uint_32& width, png_uint_32& height) {
+  png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, OnReadError,
+                               OnWarning);
+  if (png == nullptr) return false;
+  info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, &source, ReadFromMemory);
+  // libpng's own limits stay (sides of at most a million pixels, chunks of
+  // at most 8 MB), as its simplified reader had them.
+  png_read_info(png, info);
+  width = png_get_image_width(png, info);
+  height = png_get_image_height(png, info);
+  const int colorType = png_get_color_type(png, info);
+  const int bitDepth = png_get_bit_depth(png, info);
+  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) {
+    png_set_expand_gray_1_2_4_to_8(png);
+  }
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (bitDepth == 16) png_set_scale_16(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY ||
+      colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+    png_set_gray_to_rgb(png);
+  }
+  if (!(colorType & PNG_COLOR_MASK_ALPHA)) {
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  return png_get_rowbytes(png, info) == size_t(width) * 4;
+}
+
+bool ReadPngRows(png_structp png, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  png_read_end(png, nullptr);
+  return true;
 }
 
 }  // namespace
@@ -128,52 +186,75 @@ bool EncodePng(int32_t width, int32_t height, const uint8_t* pixels,
 
 bool ReadPngSize(const std::vector<uint8_t>& png, int32_t& width,
                  int32_t& height, std::string& error) {
-  png_image info;
-  std::memset(&info, 0, sizeof info);
-  info.version = PNG_IMAGE_VERSION;
-  ImageGuard guard{&info};
-  if (png.empty() ||
-      !png_image_begin_read_from_memory(&info, png.data(), png.size())) {
-    error = png.empty() ? std::string("empty file") : LibpngMessage(info);
+  if (png.empty()) {
+    error = "empty file";
     return false;
   }
-  if (int64_t(info.width) * int64_t(info.height) > MaxPngPixels) {
-    error = "PNG of " + std::to_string(info.width) + " x " +
-            std::to_string(info.height) + " pixels is larger than " +
-            std::to_string(MaxPngPixels) + " pixels";
+  ReadSource source{png.data(), png.size(), 0, {}};
+  png_structp reader = nullptr;
+  png_infop info = nullptr;
+  png_uint_32 w = 0, h = 0;
+  const bool read = ReadPngHeader(source, reader, info, w, h);
+  png_destroy_read_struct(&reader, &info, nullptr);
+  if (!read) {
+    error = source.message[0] != '\0' ? source.message : "libpng failed";
     return false;
   }
-  width = int32_t(info.width);
-  height = int32_t(info.height);
+  if (int64_t(w) * int64_t(h) > MaxPngPixels) {
+    error = "PNG of " + std::to_string(w) + " x " + std::to_string(h) +
+            " pixels is larger than " + std::to_string(MaxPngPixels) +
+            " pixels";
+    return false;
+  }
+  width = int32_t(w);
+  height = int32_t(h);
   return true;
 }
 
 bool DecodePng(const std::vector<uint8_t>& png, RgbaImage& image,
-               std::string& error) {
-  png_image info;
-  std::memset(&info, 0, sizeof info);
-  info.version = PNG_IMAGE_VERSION;
-  ImageGuard guard{&info};
-  if (png.empty() ||
-      !png_image_begin_read_from_memory(&info, png.data(), png.size())) {
-    error = png.empty() ? std::string("empty file") : LibpngMessage(info);
+               std::string& error, int64_t maxPixels) {
+  if (png.empty()) {
+    error = "empty file";
     return false;
   }
-  if (int64_t(info.width) * int64_t(info.height) > MaxPngPixels) {
-    error = "PNG of " + std::to_string(info.width) + " x " +
-            std::to_string(info.height) + " pixels is larger than " +
-            std::to_string(MaxPngPixels) + " pixels";
+  ReadSource source{png.data(), png.size(), 0, {}};
+  png_structp reader = nullptr;
+  png_infop info = nullptr;
+  png_uint_32 width = 0, height = 0;
+  if (!ReadPngHeader(source, reader, info, width, height)) {
+    error = source.message[0] != '\0' ? source.message : "libpng failed";
+    png_destroy_read_struct(&reader, &info, nullptr);
     return false;
   }
-  info.format = PNG_FORMAT_RGBA;
-  info.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(info));
-  if (!png_image_finish_read(&info, nullptr, rgba.data(), 0, nullptr)) {
-    error = LibpngMessage(info);
+  const int64_t pixels = int64_t(width) * int64_t(height);
+  if (pixels > std::min(maxPixels, MaxPngPixels)) {
+    png_destroy_read_struct(&reader, &info, nullptr);
+    error = "PNG of " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels is larger than " +
+            std::to_string(std::min(maxPixels, MaxPngPixels)) + " pixels";
     return false;
   }
-  image.width = int32_t(info.width);
-  image.height = int32_t(info.height);
+  std::vector<uint8_t> rgba;
+  std::vector<uint8_t*> rows;
+  try {
+    rgba.resize(size_t(pixels) * 4);
+    rows.resize(height);
+  } catch (...) {
+    // Out of memory goes on up, as everywhere in the tool.
+    png_destroy_read_struct(&reader, &info, nullptr);
+    throw;
+  }
+  for (png_uint_32 y = 0; y < height; ++y) {
+    rows[y] = rgba.data() + size_t(y) * size_t(width) * 4;
+  }
+  const bool read = ReadPngRows(reader, rows.data());
+  png_destroy_read_struct(&reader, &info, nullptr);
+  if (!read) {
+    error = source.message[0] != '\0' ? source.message : "libpng failed";
+    return false;
+  }
+  image.width = int32_t(width);
+  image.height = int32_t(height);
   image.rgba = std::move(rgba);
   return true;
 }

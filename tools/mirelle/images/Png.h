@@ -60,9 +60,12 @@ bool EncodePng(int32_t width, int32_t height, const uint8_t* pixels,
 bool ReadPngSize(const std::vector<uint8_t>& png, int32_t& width,
                  int32_t& height, std::string& error);
 
-// Decodes a PNG into 8-bit RGBA. 16-bit samples without a gamma chunk are
-// taken as sRGB-encoded, as image programs write them.
+// Decodes a PNG into 8-bit RGBA with the samples as stored (16-bit ones
+// rounded to 8 bits): gamma and colour-profile chunks are not applied, as
+// painting programs read OpenRaster layers and the editor reads its own
+// documents. PNGs above `maxPixels` (and MaxPngPixels) are refused from
+// their header, before any pixel is inflated.
 bool DecodePng(const std::vector<uint8_t>& png, RgbaImage& image,
-               std::string& error);
+               std::string& error, int64_t maxPixels = MaxPngPixels);
 
 }  // namespace mirelle::tool

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tools/mirelle/openraster/OraLimits.h"
 #include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/openraster/OraLimits.h"
 
 namespace mirelle::tool {
 namespace {
@@ -14,7 +14,7 @@ const std::string MimeType = "image/openraster";
 }  // namespace
 
 bool ReadOraArchive(const std::string& path, ZipReader& zip, OraStack& stack,
-                    std::string& error) {
+                    std::string& error, int64_t maxPixels) {
   if (!zip.Open(path, error)) return false;
   const ZipEntry* mimetype = zip.Find("mimetype");
   std::vector<uint8_t> bytes;
@@ -39,7 +39,8 @@ bool ReadOraArchive(const std::string& path, ZipReader& zip, OraStack& stack,
     return false;
   }
   if (!zip.Read(*xml, ora::MaxStackXmlBytes, bytes, error) ||
-      !ParseStack(std::string(bytes.begin(), bytes.end()), stack, error)) {
+      !ParseStack(std::string(bytes.begin(), bytes.end()), stack, error,
+                  maxPixels)) {
     return false;
   }
   for (const OraLayer& layer : stack.layers) {
@@ -58,8 +59,10 @@ bool ReadOraArchive(const std::string& path, ZipReader& zip, OraStack& stack,
 }
 
 bool ReadLayerPixels(ZipReader& zip, const OraStack& stack,
-                     const OraLayer& layer, std::vector<uint8_t>& canvas,
-                     std::string& error) {
+                     const LayerPlacement& layer, std::vector<uint8_t>& canvas,
+                     std::string& error, int64_t maxPixels) {
+  // Whatever the canvas held goes first, capacity and all.
+  std::vector<uint8_t>().swap(canvas);
   const ZipEntry* entry = zip.Find(layer.source);
   std::vector<uint8_t> png;
   if (entry == nullptr || !zip.Read(*entry, ora::MaxEntryBytes, png, error)) {
@@ -67,11 +70,11 @@ bool ReadLayerPixels(ZipReader& zip, const OraStack& stack,
     return false;
   }
   RgbaImage image;
-  if (!DecodePng(png, image, error)) {
+  if (!DecodePng(png, image, error, maxPixels)) {
     error = "\"" + layer.source + "\" is not a usable PNG: " + error;
     return false;
   }
-  png = {};
+  std::vector<uint8_t>().swap(png);
   const size_t rowBytes = size_t(stack.width) * 4;
   if (layer.x == 0 && layer.y == 0 && image.width == stack.width &&
       image.height == stack.height) {
@@ -79,6 +82,7 @@ bool ReadLayerPixels(ZipReader& zip, const OraStack& stack,
     return true;
   }
   canvas.assign(rowBytes * size_t(stack.height), 0);
+  // The source image stays only while it is copied.
   // The part of the layer on the canvas, in canvas coordinates.
   const int64_t left = std::max<int64_t>(0, layer.x);
   const int64_t top = std::max<int64_t>(0, layer.y);

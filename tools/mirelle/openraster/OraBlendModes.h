@@ -7,11 +7,16 @@
 #include <string>
 
 #include "tools/mirelle/images/BlendModes.h"
+#include "tools/mirelle/images/CompositeOps.h"
 
 namespace mirelle::tool {
 
 const char* CompositeOpName(BlendMode mode);
 // nullopt for an operation none of the modes has.
 std::optional<BlendMode> BlendModeFromCompositeOp(const std::string& op);
+// Any operation OpenRaster names (W3C's blend modes and Porter-Duff
+// operators as svg:*, Krita's subtract); nullopt for others.
+std::optional<CompositeOperation> OperationFromCompositeOp(
+    const std::string& op);
 
 }  // namespace mirelle::tool

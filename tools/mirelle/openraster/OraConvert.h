@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -21,9 +22,15 @@ struct Conversion {
   bool quiet = false;                      // no "wrote" line, no warnings
   bool showProgress = false;               // a progress line on standard error
   std::ostream* standardOutput = nullptr;  // where an output of "-" goes
+  // .ora to .mirl: every layer kept (groups flattened in place, operations
+  // a Mirelle file cannot hold drawn as normal) instead of the look.
+  bool keepLayers = false;
 };
 
 int ConvertMirlToOra(const Conversion& job, std::ostream& err);
-int ConvertOraToMirl(const Conversion& job, std::ostream& err);
+// `probe`, when given, hears the bytes of decoded layers held at once.
+int ConvertOraToMirl(
+    const Conversion& job, std::ostream& err,
+    const std::function<void(int64_t heldBytes)>& probe = nullptr);
 
 }  // namespace mirelle::tool

@@ -17,6 +17,9 @@ constexpr int64_t MaxStackXmlBytes = int64_t(4) << 20;
 constexpr int64_t MaxDeflateRatio = 1032;
 // Nesting of elements in stack.xml, checked before the XML parser runs.
 constexpr int MaxStackDepth = 32;
+// Of a side of the canvas: the save sequence scales layers down through
+// the editor's resampling, whose areas have 16-bit coordinates.
+constexpr int64_t MaxSide = 32767;
 // Of an entry's name; layer names are bounded by stack.xml's size alone, so
 // that any name the module stores comes back.
 constexpr int MaxNameBytes = 1024;

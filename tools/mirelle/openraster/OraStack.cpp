@@ -2,14 +2,16 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/mirelle/openraster/OraLimits.h"
 #include "tools/mirelle/images/Png.h"
+#include "tools/mirelle/openraster/OraLimits.h"
+#include "tools/mirelle/sequences/CanvasLimits.h"
 
 namespace mirelle::tool {
 namespace {
@@ -24,7 +26,16 @@ std::string Attribute(const TiXmlElement& element, const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-bool ParseInteger(const std::string& text, int64_t& value) {
+// XML's white space around an attribute's value, which Krita reads past.
+std::string Trimmed(const std::string& text) {
+  const char* space = " \t\r\n";
+  const size_t first = text.find_first_not_of(space);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+bool ParseInteger(const std::string& spaced, int64_t& value) {
+  const std::string text = Trimmed(spaced);
   const char* begin = text.data();
   const char* end = begin + text.size();
   if (begin != end && *begin == '+') ++begin;
@@ -33,7 +44,8 @@ bool ParseInteger(const std::string& text, int64_t& value) {
 }
 
 // Locale-independent, as the attribute's text is.
-bool ParseNumber(const std::string& text, double& value) {
+bool ParseNumber(const std::string& spaced, double& value) {
+  const std::string text = Trimmed(spaced);
   const char* begin = text.data();
   const char* end = begin + text.size();
   if (begin != end && *begin == '+') ++begin;
@@ -56,7 +68,8 @@ bool EndsWithPng(const std::string& source) {
   return tail == ".png";
 }
 
-// What a nested stack hands its layers: offsets, visibility and opacity.
+// What a nested stack hands its layers when it is flattened in place:
+// offsets, visibility and opacity.
 struct Inherited {
   int64_t x = 0;
   int64_t y = 0;
@@ -69,46 +82,66 @@ class StackReader {
   StackReader(OraStack& stack, std::string& error)
       : m_stack(stack), m_error(error) {}
 
-  // Layers in document order (top first); reversed by the caller.
-  bool ReadStack(const TiXmlElement& stack, const Inherited& inherited) {
-    for (const TiXmlElement* child = stack.FirstChildElement();
+  // The children of `element` into `group`, bottom first; the flat list in
+  // document order (top first), reversed by the caller.
+  bool ReadStack(const TiXmlElement& element, const Inherited& inherited,
+                 OraNode& group) {
+    for (const TiXmlElement* child = element.FirstChildElement();
          child != nullptr; child = child->NextSiblingElement()) {
       const std::string kind = child->Value();
       if (kind == "layer") {
-        if (!ReadLayer(*child, inherited)) return false;
+        if (!IsRaster(*child)) continue;
+        OraNode node;
+        Inherited placed;
+        if (!ReadNode(*child, inherited, node, placed) ||
+            !ReadLayer(*child, node, placed)) {
+          return false;
+        }
+        group.children.push_back(std::move(node));
       } else if (kind == "stack") {
+        OraNode node;
+        node.group = true;
         Inherited inner;
-        if (!ReadPlacement(*child, inherited, inner)) return false;
-        const size_t before = m_layers.size();
-        if (!ReadStack(*child, inner)) return false;
-        m_stack.warnings.push_back(
-            "the nested stack " + Describe(*child) +
-            " is flattened in place: its " +
-            std::to_string(m_layers.size() - before) +
-            " layers become layers of the image (its own composite-op and "
-            "isolation are not kept)");
+        if (!ReadNode(*child, inherited, node, inner)) return false;
+        node.isolation = Trimmed(Attribute(*child, "isolation"));
+        if (!ReadStack(*child, inner, node)) return false;
+        group.children.push_back(std::move(node));
       } else {
-        m_error = "stack.xml: " + Describe(*child) +
-                  " is not a raster layer; only <layer> elements with PNG "
-                  "sources can be converted";
-        return false;
+        m_stack.warnings.push_back(
+            Describe(*child) +
+            " is skipped: only raster layers are read, as Krita reads them");
       }
     }
+    std::reverse(group.children.begin(), group.children.end());
     return true;
   }
 
   std::vector<OraLayer>& Layers() { return m_layers; }
 
  private:
-  // x, y, visibility and opacity of a layer or stack, combined with its
-  // stack's.
-  bool ReadPlacement(const TiXmlElement& element, const Inherited& outer,
-                     Inherited& placed) {
+  // A layer of PNG pixels, or one of another source (text, vector), which
+  // is skipped with a warning that names it.
+  bool IsRaster(const TiXmlElement& element) {
+    const std::string source = Attribute(element, "src");
+    if (source.empty() || EndsWithPng(source)) return true;
+    m_stack.warnings.push_back(Describe(element) + " of the source " +
+                               Quoted(source) +
+                               " is skipped: only raster layers are read, as "
+                               "Krita reads them");
+    return false;
+  }
+
+  // x, y, visibility and opacity of a layer or stack: its own into `node`,
+  // combined with its stack's into `placed`.
+  bool ReadNode(const TiXmlElement& element, const Inherited& outer,
+                OraNode& node, Inherited& placed) {
+    node.name = Attribute(element, "name");
+    node.compositeOp = Trimmed(Attribute(element, "composite-op"));
     int64_t x = 0, y = 0;
     const std::string xText = Attribute(element, "x");
     const std::string yText = Attribute(element, "y");
-    if ((!xText.empty() && !ParseInteger(xText, x)) ||
-        (!yText.empty() && !ParseInteger(yText, y)) ||
+    if ((!Trimmed(xText).empty() && !ParseInteger(xText, x)) ||
+        (!Trimmed(yText).empty() && !ParseInteger(yText, y)) ||
         std::abs(x) > MaxOffset || std::abs(y) > MaxOffset) {
       m_error = "stack.xml: " + Describe(element) +
                 " has the offset x=" + Quoted(xText) + " y=" + Quoted(yText) +
@@ -122,17 +155,20 @@ class StackReader {
                 " lies more than 2^30 pixels off the canvas";
       return false;
     }
-    const std::string visibility = Attribute(element, "visibility");
+    node.x = placed.x;
+    node.y = placed.y;
+    const std::string visibility = Trimmed(Attribute(element, "visibility"));
     if (visibility != "" && visibility != "visible" && visibility != "hidden") {
       m_stack.warnings.push_back(Describe(element) + ": visibility " +
                                  Quoted(visibility) +
                                  " is neither visible nor hidden; taken as "
                                  "visible");
     }
-    placed.visible = outer.visible && visibility != "hidden";
+    node.visible = visibility != "hidden";
+    placed.visible = outer.visible && node.visible;
     double opacity = 1.0;
     const std::string opacityText = Attribute(element, "opacity");
-    if (!opacityText.empty() && !ParseNumber(opacityText, opacity)) {
+    if (!Trimmed(opacityText).empty() && !ParseNumber(opacityText, opacity)) {
       m_error = "stack.xml: " + Describe(element) + " has the opacity " +
                 Quoted(opacityText) + " (a number from 0 to 1 expected)";
       return false;
@@ -142,36 +178,31 @@ class StackReader {
                                  opacityText + " is outside 0 to 1; clamped");
       opacity = std::fmin(1.0, std::fmax(0.0, opacity));
     }
+    node.opacity = opacity;
     placed.opacity = outer.opacity * opacity;
     return true;
   }
 
-  bool ReadLayer(const TiXmlElement& element, const Inherited& inherited) {
+  bool ReadLayer(const TiXmlElement& element, OraNode& node,
+                 const Inherited& placed) {
     if (int64_t(m_layers.size()) >= ora::MaxLayers) {
       m_error =
           "stack.xml: more than " + std::to_string(ora::MaxLayers) + " layers";
       return false;
     }
-    OraLayer layer;
-    layer.name = Attribute(element, "name");
-    layer.source = Attribute(element, "src");
-    if (layer.source.empty()) {
+    node.source = Attribute(element, "src");
+    if (node.source.empty()) {
       m_error = "stack.xml: " + Describe(element) + " has no src";
       return false;
     }
-    if (!EndsWithPng(layer.source)) {
-      m_error = "stack.xml: " + Describe(element) + " has the source " +
-                Quoted(layer.source) +
-                ", not a PNG: only raster layers can be converted";
-      return false;
-    }
-    Inherited placed;
-    if (!ReadPlacement(element, inherited, placed)) return false;
+    OraLayer layer;
+    layer.name = node.name;
+    layer.source = node.source;
     layer.x = placed.x;
     layer.y = placed.y;
     layer.visible = placed.visible;
     layer.opacity = uint8_t(std::lround(placed.opacity * 255.0));
-    layer.compositeOp = Attribute(element, "composite-op");
+    layer.compositeOp = node.compositeOp;
     m_layers.push_back(std::move(layer));
     return true;
   }
@@ -259,6 +290,12 @@ void AppendEscaped(std::string& out, const std::string& text, bool& changed) {
 
 }  // namespace
 
+// Counts elements only, and ends every other kind of node where the XML
+// parser may end it at the earliest: a processing instruction, a
+// declaration or any other <!...> or <?...> at its first '>', so that none
+// can hide elements from this count that the parser would then read. A
+// closing tag never takes the count below 0, so that stray ones cannot pay
+// for deeper nesting later.
 std::string CheckXmlDepth(const std::string& xml, int maxDepth) {
   int depth = 0;
   size_t i = 0;
@@ -273,25 +310,35 @@ std::string CheckXmlDepth(const std::string& xml, int maxDepth) {
       continue;
     }
     if (xml.compare(i, 4, "<!--") == 0) {
+      i += 4;
       skipPast("-->");
     } else if (xml.compare(i, 9, "<![CDATA[") == 0) {
+      i += 9;
       skipPast("]]>");
-    } else if (xml.compare(i, 2, "<?") == 0) {
-      skipPast("?>");
-    } else if (xml.compare(i, 2, "<!") == 0 || xml.compare(i, 2, "</") == 0) {
-      if (xml[i + 1] == '/') --depth;
+    } else if (xml.compare(i, 2, "</") == 0) {
+      depth = std::max(0, depth - 1);
+      skipPast(">");
+    } else if (i + 1 < n && (xml[i + 1] == '!' || xml[i + 1] == '?')) {
       skipPast(">");
     } else {
-      // An opening tag: to its '>' outside quoted attribute values.
+      // An opening tag: to its '>' outside quoted attribute values. A quote
+      // opens a value only after '=', as the parser reads values.
       char quote = 0;
+      bool afterEquals = false;
       size_t j = i + 1;
       for (; j < n; ++j) {
+        const char c = xml[j];
         if (quote != 0) {
-          if (xml[j] == quote) quote = 0;
-        } else if (xml[j] == '"' || xml[j] == '\'') {
-          quote = xml[j];
-        } else if (xml[j] == '>') {
+          if (c == quote) quote = 0;
+        } else if ((c == '"' || c == '\'') && afterEquals) {
+          quote = c;
+          afterEquals = false;
+        } else if (c == '>') {
           break;
+        } else if (c == '=') {
+          afterEquals = true;
+        } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+          afterEquals = false;
         }
       }
       const bool selfClosing = j < n && xml[j - 1] == '/';
@@ -304,7 +351,8 @@ std::string CheckXmlDepth(const std::string& xml, int maxDepth) {
   return "";
 }
 
-bool ParseStack(const std::string& xml, OraStack& stack, std::string& error) {
+bool ParseStack(const std::string& xml, OraStack& stack, std::string& error,
+                int64_t maxPixels) {
   if (const std::string deep = CheckXmlDepth(xml, ora::MaxStackDepth);
       !deep.empty()) {
     error = "stack.xml: " + deep;
@@ -332,21 +380,39 @@ bool ParseStack(const std::string& xml, OraStack& stack, std::string& error) {
             " h=" + Quoted(h) + " (positive whole numbers expected)";
     return false;
   }
-  if (width > MaxOffset || height > MaxOffset ||
-      width * height > MaxPngPixels) {
-    error = "stack.xml: the image is " + w + " x " + h + " pixels; at most " +
+  // Before any layer is read: a canvas the save sequence could not scale
+  // down, or one above the limits, is refused while nothing is inflated.
+  if (width > ora::MaxSide || height > ora::MaxSide) {
+    error = "stack.xml: the image is " + std::to_string(width) + " x " +
+            std::to_string(height) + " pixels; a side may be at most " +
+            std::to_string(ora::MaxSide) + " pixels";
+    return false;
+  }
+  if (width * height > MaxPngPixels) {
+    error = "stack.xml: the image is " + std::to_string(width) + " x " +
+            std::to_string(height) + " pixels; at most " +
             std::to_string(MaxPngPixels) + " pixels are accepted";
+    return false;
+  }
+  if (const std::string refusal =
+          CanvasLimitRefusal(int32_t(width), int32_t(height), maxPixels);
+      !refusal.empty()) {
+    error = "stack.xml: " + refusal;
     return false;
   }
   stack.width = int32_t(width);
   stack.height = int32_t(height);
+  stack.eotf = Trimmed(Attribute(*image, "mypaint:eotf"));
   const TiXmlElement* root = image->FirstChildElement("stack");
   if (root == nullptr) {
     error = "stack.xml: <image> holds no <stack>";
     return false;
   }
   StackReader reader(stack, error);
-  if (!reader.ReadStack(*root, Inherited{})) return false;
+  stack.root = OraNode();
+  stack.root.group = true;
+  stack.root.isolation = "isolate";
+  if (!reader.ReadStack(*root, Inherited{}, stack.root)) return false;
   stack.layers.assign(reader.Layers().rbegin(), reader.Layers().rend());
   return true;
 }
