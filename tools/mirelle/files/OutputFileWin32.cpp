@@ -91,6 +91,8 @@ bool ResolveTarget(const std::string& path, std::string& target,
 
 std::wstring InFolder(const std::string& folder, const std::string& name) {
   return (PathFromUtf8(folder) / PathFromUtf8(name)).wstring();
+}
+
 // Whether `path` names a device rather than a file: a reserved name (NUL,
 // CON, COM1, ...) in any folder and with any extension, or a name in the
 // device namespace (\\.\ or \\?\ followed by a device).
