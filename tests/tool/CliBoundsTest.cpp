@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "editor/HeldCanvas.h"
+#include "tests/support/MeasuredToolRun.h"
 #include "tests/support/MirelleFileBuilder.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolRun.h"
@@ -17,7 +18,6 @@
 
 namespace fs = std::filesystem;
 using namespace mirelle::tool;
-using mirelle::editor::CanvasLedger;
 using mirelle::testing::Bytes;
 using mirelle::testing::ImageXml;
 using mirelle::testing::MirelleFileBuilder;
@@ -25,10 +25,7 @@ using mirelle::testing::PatternPixels;
 
 namespace {
 
-struct Outcome : mirelle::testing::ToolOutcome {
-  int64_t heldPeak = 0;   // our side's canvases
-  int64_t totalPeak = 0;  // those and every editor buffer
-};
+using Outcome = mirelle::testing::MeasuredOutcome;
 
 // A file of `layers` visible full-canvas layers of distinct pixels.
 Bytes LayeredFile(int32_t width, int32_t height, int layers) {
@@ -59,14 +56,7 @@ class CliBoundsTest : public mirelle::testing::FolderTest {
   CliBoundsTest() : FolderTest("mirelle-bounds") {}
 
   static Outcome Run(const std::vector<std::string>& args) {
-    Outcome outcome;
-    CanvasLedger::ResetPeak();
-    const int64_t before = CanvasLedger::PeakWithBuffersBytes();
-    static_cast<mirelle::testing::ToolOutcome&>(outcome) =
-        mirelle::testing::RunTool(args);
-    outcome.heldPeak = CanvasLedger::PeakBytes();
-    outcome.totalPeak = CanvasLedger::PeakWithBuffersBytes() - before;
-    return outcome;
+    return mirelle::testing::RunToolMeasured(args);
   }
 
   std::string Write(const std::string& name, const Bytes& bytes) const {

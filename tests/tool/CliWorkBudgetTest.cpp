@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "editor/HeldCanvas.h"
+#include "tests/support/MeasuredToolRun.h"
 #include "tests/support/MirelleFileBuilder.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolRun.h"
@@ -17,17 +18,13 @@
 
 namespace fs = std::filesystem;
 using namespace mirelle::tool;
-using mirelle::editor::CanvasLedger;
 using mirelle::testing::Bytes;
 using mirelle::testing::ImageXml;
 using mirelle::testing::MirelleFileBuilder;
 
 namespace {
 
-struct Outcome : mirelle::testing::ToolOutcome {
-  int64_t heldPeak = 0;   // our side's canvases
-  int64_t totalPeak = 0;  // those and every editor buffer
-};
+using Outcome = mirelle::testing::MeasuredOutcome;
 
 // `layers` layers of 1 x 1 pixel on a canvas of width x height: a few bytes
 // a layer, whatever the canvas.
@@ -45,15 +42,7 @@ class CliWorkBudgetTest : public mirelle::testing::FolderTest {
   CliWorkBudgetTest() : FolderTest("mirelle-work") {}
 
   static Outcome Run(const std::vector<std::string>& args) {
-    Outcome outcome;
-    CanvasLedger::ResetPeak();
-    const int64_t before = CanvasLedger::PeakWithBuffersBytes();
-    const int64_t heldBefore = CanvasLedger::LiveBytes();
-    static_cast<mirelle::testing::ToolOutcome&>(outcome) =
-        mirelle::testing::RunTool(args);
-    outcome.heldPeak = CanvasLedger::PeakBytes() - heldBefore;
-    outcome.totalPeak = CanvasLedger::PeakWithBuffersBytes() - before;
-    return outcome;
+    return mirelle::testing::RunToolMeasured(args);
   }
 
   std::string Write(const std::string& name, const Bytes& bytes) const {

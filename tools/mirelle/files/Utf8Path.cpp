@@ -1,34 +1,19 @@
 #include "tools/mirelle/files/Utf8Path.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "editor/Utf16Names.h"
 #endif
 
 namespace mirelle::tool {
 
 #ifdef _WIN32
+// Our editor's conversions, which its own file calls use too.
 std::wstring WideFromUtf8(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(),
-                                         int(text.size()), nullptr, 0);
-  std::wstring wide(size_t(length > 0 ? length : 0), L'\0');
-  if (length > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(),
-                        length);
-  }
-  return wide;
+  return editor::WideName(text);
 }
 
 std::string Utf8FromWide(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int length = WideCharToMultiByte(
-      CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string narrow(size_t(length > 0 ? length : 0), '\0');
-  if (length > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()),
-                        narrow.data(), length, nullptr, nullptr);
-  }
-  return narrow;
+  return editor::NarrowName(text);
 }
 
 std::filesystem::path PathFromUtf8(const std::string& name) {

@@ -184,28 +184,46 @@ bool EncodePng(int32_t width, int32_t height, const uint8_t* pixels,
       png, error, compression);
 }
 
-bool ReadPngSize(const std::vector<uint8_t>& png, int32_t& width,
-                 int32_t& height, std::string& error) {
+namespace {
+
+// libpng's reader on `png` with its header read and its size within
+// `maxPixels`; false with the reason, nothing left to destroy.
+bool OpenPngHeader(const std::vector<uint8_t>& png, int64_t maxPixels,
+                   ReadSource& source, png_structp& reader, png_infop& info,
+                   png_uint_32& width, png_uint_32& height,
+                   std::string& error) {
   if (png.empty()) {
     error = "empty file";
     return false;
   }
-  ReadSource source{png.data(), png.size(), 0, {}};
+  source = ReadSource{png.data(), png.size(), 0, {}};
+  if (!ReadPngHeader(source, reader, info, width, height)) {
+    error = source.message[0] != '\0' ? source.message : "libpng failed";
+    png_destroy_read_struct(&reader, &info, nullptr);
+    return false;
+  }
+  const int64_t most = std::min(maxPixels, MaxPngPixels);
+  if (int64_t(width) * int64_t(height) > most) {
+    png_destroy_read_struct(&reader, &info, nullptr);
+    error = "PNG of " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels is larger than " + std::to_string(most) + " pixels";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadPngSize(const std::vector<uint8_t>& png, int32_t& width,
+                 int32_t& height, std::string& error) {
+  ReadSource source{};
   png_structp reader = nullptr;
   png_infop info = nullptr;
   png_uint_32 w = 0, h = 0;
-  const bool read = ReadPngHeader(source, reader, info, w, h);
+  if (!OpenPngHeader(png, MaxPngPixels, source, reader, info, w, h, error)) {
+    return false;
+  }
   png_destroy_read_struct(&reader, &info, nullptr);
-  if (!read) {
-    error = source.message[0] != '\0' ? source.message : "libpng failed";
-    return false;
-  }
-  if (int64_t(w) * int64_t(h) > MaxPngPixels) {
-    error = "PNG of " + std::to_string(w) + " x " + std::to_string(h) +
-            " pixels is larger than " + std::to_string(MaxPngPixels) +
-            " pixels";
-    return false;
-  }
   width = int32_t(w);
   height = int32_t(h);
   return true;
@@ -213,27 +231,15 @@ bool ReadPngSize(const std::vector<uint8_t>& png, int32_t& width,
 
 bool DecodePng(const std::vector<uint8_t>& png, RgbaImage& image,
                std::string& error, int64_t maxPixels) {
-  if (png.empty()) {
-    error = "empty file";
-    return false;
-  }
-  ReadSource source{png.data(), png.size(), 0, {}};
+  ReadSource source{};
   png_structp reader = nullptr;
   png_infop info = nullptr;
   png_uint_32 width = 0, height = 0;
-  if (!ReadPngHeader(source, reader, info, width, height)) {
-    error = source.message[0] != '\0' ? source.message : "libpng failed";
-    png_destroy_read_struct(&reader, &info, nullptr);
+  if (!OpenPngHeader(png, maxPixels, source, reader, info, width, height,
+                     error)) {
     return false;
   }
   const int64_t pixels = int64_t(width) * int64_t(height);
-  if (pixels > std::min(maxPixels, MaxPngPixels)) {
-    png_destroy_read_struct(&reader, &info, nullptr);
-    error = "PNG of " + std::to_string(width) + " x " + std::to_string(height) +
-            " pixels is larger than " +
-            std::to_string(std::min(maxPixels, MaxPngPixels)) + " pixels";
-    return false;
-  }
   std::vector<uint8_t> rgba;
   std::vector<uint8_t*> rows;
   try {
