@@ -40,8 +40,11 @@ EditorHandle EditorFile::Invalid() { return INVALID_HANDLE_VALUE; }
 
 EditorFile EditorFile::OpenForReading(const std::string& path) {
   EditorFile file;
+  // Sharing writing and deletion too: a file held open for deletion on
+  // close (a temporary copy of a stream) opens only so.
   file.handle_ =
-      CreateFileW(WideName(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+      CreateFileW(WideName(path).c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   return file;
 }

@@ -1,14 +1,13 @@
 #include <cstring>
-#include <fstream>
 #include <ostream>
 
 #include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/files/ExtensionWarning.h"
 #include "tools/mirelle/files/InputFile.h"
+#include "tools/mirelle/files/InputStream.h"
 #include "tools/mirelle/files/OutputFile.h"
 #include "tools/mirelle/files/TextSafety.h"
-#include "tools/mirelle/files/Utf8Path.h"
 #include "tools/mirelle/openraster/OraConvert.h"
 
 namespace mirelle::tool {
@@ -17,7 +16,7 @@ namespace {
 // The input's kind when its name does not tell (standard input, a pipe):
 // from its first bytes.
 std::string ExtensionFromContent(const std::string& path) {
-  std::ifstream in(PathFromUtf8(path), std::ios::binary);
+  InputStream in(path);
   char head[4] = {};
   in.read(head, sizeof head);
   if (in.gcount() == 4 && std::memcmp(head, "KNVS", 4) == 0) return ".mirl";

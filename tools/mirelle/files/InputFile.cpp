@@ -2,13 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <map>
 
+#include "tools/mirelle/files/InputStream.h"
 #include "tools/mirelle/files/SpoolFile.h"
 #include "tools/mirelle/files/TextSafety.h"
-#include "tools/mirelle/files/Utf8Path.h"
 
 namespace mirelle::tool {
 namespace {
@@ -87,7 +86,7 @@ bool ReadableName(const std::string& argument, std::string& name,
       name = argument;
       return true;
     case InputKind::Stream: {
-      std::ifstream in(PathFromUtf8(argument), std::ios::binary);
+      InputStream in(argument);
       if (!in) {
         error = CannotRead(argument, std::strerror(errno));
         return false;
@@ -106,7 +105,7 @@ bool ReadInputFile(const std::string& path, std::vector<uint8_t>& bytes,
   std::string name;
   if (!ReadableName(path, name, error)) return false;
   errno = 0;
-  std::ifstream in(PathFromUtf8(name), std::ios::binary | std::ios::ate);
+  InputStream in(name, std::ios::binary | std::ios::ate);
   const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
   if (size < 0) {
     error = CannotRead(

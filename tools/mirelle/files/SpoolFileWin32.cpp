@@ -34,9 +34,14 @@ SpoolFile::SpoolFile() {
        ++attempt) {
     m_name = Utf8FromWide(folder) + ".mirelle-" + std::to_string(device()) +
              "-" + std::to_string(GetCurrentProcessId()) + ".tmp";
-    m_handle = CreateFileW(WideFromUtf8(m_name).c_str(), GENERIC_WRITE,
-                           FILE_SHARE_READ, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    // Held open until the SpoolFile goes: the system deletes the file when
+    // the last handle closes, however the process ends. Readers open it
+    // again by name, sharing writing and deletion (InputStream.h).
+    m_handle = CreateFileW(
+        WideFromUtf8(m_name).c_str(), GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+        nullptr);
     error = m_handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   }
   if (m_handle == INVALID_HANDLE_VALUE) {
@@ -48,7 +53,6 @@ SpoolFile::SpoolFile() {
 
 SpoolFile::~SpoolFile() {
   if (m_handle != nullptr) CloseHandle(m_handle);
-  if (!m_name.empty()) DeleteFileW(WideFromUtf8(m_name).c_str());
 }
 
 bool SpoolFile::IsOpen() const { return !m_name.empty(); }
@@ -62,11 +66,8 @@ bool SpoolFile::Write(const char* data, size_t size, std::string& error) {
   return true;
 }
 
-bool SpoolFile::Finish(std::string&) {
-  CloseHandle(m_handle);
-  m_handle = nullptr;
-  return true;
-}
+// The handle stays open: closing it would delete the file.
+bool SpoolFile::Finish(std::string&) { return true; }
 
 }  // namespace mirelle::tool
 

@@ -1,16 +1,13 @@
 #include "tools/mirelle/openraster/ZipReader.h"
 
 #include <unzip.h>
-#ifdef _WIN32
-#include <iowin32.h>
-#endif
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <memory>
 
-#include "tools/mirelle/files/Utf8Path.h"
+#include "tools/mirelle/files/InputStream.h"
 #include "tools/mirelle/openraster/OraLimits.h"
 
 namespace mirelle::tool {
@@ -21,6 +18,13 @@ constexpr int Deflated = 8;
 constexpr unsigned long EncryptedFlag = 1;
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+#ifdef _WIN32
+// minizip opens an archive only to read it.
+voidpf ZCALLBACK OpenArchive(voidpf, const void* utf8Name, int) {
+  return OpenForReading(static_cast<const char*>(utf8Name));
+}
+#endif
 
 constexpr uint32_t LocalHeaderSignature = 0x04034b50;
 constexpr size_t LocalHeaderBytes = 30;
@@ -213,11 +217,12 @@ bool ZipReader::LocalHeader(std::FILE* archive, const ZipEntry& entry,
 bool ZipReader::Open(const std::string& path, std::string& error,
                      int64_t maxEntries) {
 #ifdef _WIN32
-  // By its UTF-16 name: minizip's own opening takes the ANSI code page.
+  // minizip's stdio calls on a file we open: its own openers take the ANSI
+  // code page and share neither writing nor deletion, as a spool needs.
   zlib_filefunc64_def functions;
-  fill_win32_filefunc64W(&functions);
-  const std::wstring wide = WideFromUtf8(path);
-  m_file = unzOpen2_64(wide.c_str(), &functions);
+  fill_fopen64_filefunc(&functions);
+  functions.zopen64_file = &OpenArchive;
+  m_file = unzOpen2_64(path.c_str(), &functions);
 #else
   m_file = unzOpen64(path.c_str());
 #endif
@@ -236,13 +241,8 @@ bool ZipReader::Open(const std::string& path, std::string& error,
     return false;
   }
   // The local headers are read beside minizip, from a file of their own.
-#ifdef _WIN32
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> archive(
-      _wfopen(wide.c_str(), L"rb"), &std::fclose);
-#else
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> archive(
-      std::fopen(path.c_str(), "rb"), &std::fclose);
-#endif
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> archive(OpenForReading(path),
+                                                          &std::fclose);
   std::vector<uint8_t> header;
   int64_t total = 0;
   int status = unzGoToFirstFile(m_file);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "document/FileFormat.h"
+#include "tools/mirelle/files/InputStream.h"
 #include "tools/mirelle/files/Utf8Path.h"
 #include "tools/mirelle/images/BlendModes.h"
 
@@ -64,7 +64,7 @@ bool ListFileChunks(const std::string& path, ChunkListing& listing,
   if (!std::filesystem::is_regular_file(PathFromUtf8(path), ignored)) {
     return false;
   }
-  std::ifstream in(PathFromUtf8(path), std::ios::binary | std::ios::ate);
+  InputStream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
   fileBytes = int64_t(in.tellg());
   if (fileBytes < 0) return false;

@@ -6,14 +6,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "document/DescriptionNumbers.h"
 #include "document/FileFormat.h"
 #include "pixels/OutputGrowth.h"
+#include "tools/mirelle/files/InputStream.h"
 #include "tools/mirelle/files/TextSafety.h"
-#include "tools/mirelle/files/Utf8Path.h"
 #include "tools/mirelle/sequences/ChunkList.h"
 
 namespace mirelle::tool {
@@ -47,7 +46,7 @@ class MemorySource : public ByteSource {
 class FileSource : public ByteSource {
  public:
   explicit FileSource(const std::string& path)
-      : m_in(PathFromUtf8(path), std::ios::binary | std::ios::ate) {
+      : m_in(path, std::ios::binary | std::ios::ate) {
     m_size = m_in ? int64_t(m_in.tellg()) : -1;
   }
   bool IsOpen() const { return m_size >= 0; }
@@ -60,7 +59,7 @@ class FileSource : public ByteSource {
   }
 
  private:
-  std::ifstream m_in;
+  InputStream m_in;
   int64_t m_size = -1;
 };
 
