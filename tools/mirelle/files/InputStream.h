@@ -20,7 +20,8 @@ namespace mirelle::tool {
 // fopen(name, "rb"); null with errno set when the file cannot be opened.
 std::FILE* OpenForReading(const std::string& name);
 
-// An std::ifstream of the file, opened as OpenForReading opens it.
+// Reads as std::ifstream does, from the file opened as OpenForReading opens
+// it.
 class InputStream : public std::istream {
  public:
   explicit InputStream(const std::string& name,

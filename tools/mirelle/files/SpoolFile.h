@@ -1,7 +1,8 @@
 // Temporary copies of inputs that cannot be read twice (standard input,
 // pipes, devices): a file no other name reaches, that the process can open
-// again by name (natively /proc/self/fd/N of an unnamed file), gone when the
-// process ends.
+// again by name (natively /proc/self/fd/N of an unnamed file; on Windows a
+// named file held open for deletion on close), gone when the process ends,
+// however it ends.
 #pragma once
 
 #include <cstddef>
