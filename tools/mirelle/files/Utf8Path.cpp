@@ -24,9 +24,6 @@ std::string Utf8FromPath(const std::filesystem::path& path) {
   return Utf8FromWide(path.wstring());
 }
 
-std::FILE* OpenFileUtf8(const std::string& name, const char* mode) {
-  return _wfopen(WideFromUtf8(name).c_str(), WideFromUtf8(mode).c_str());
-}
 #else
 std::filesystem::path PathFromUtf8(const std::string& name) {
   return std::filesystem::path(name);
@@ -36,9 +33,6 @@ std::string Utf8FromPath(const std::filesystem::path& path) {
   return path.string();
 }
 
-std::FILE* OpenFileUtf8(const std::string& name, const char* mode) {
-  return std::fopen(name.c_str(), mode);
-}
 #endif
 
 }  // namespace mirelle::tool

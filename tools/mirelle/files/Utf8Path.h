@@ -3,7 +3,6 @@
 // code page, so every name reaches the system through these.
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -11,9 +10,6 @@ namespace mirelle::tool {
 
 std::filesystem::path PathFromUtf8(const std::string& name);
 std::string Utf8FromPath(const std::filesystem::path& path);
-
-// fopen with a UTF-8 name (_wfopen on Windows).
-std::FILE* OpenFileUtf8(const std::string& name, const char* mode);
 
 #ifdef _WIN32
 std::wstring WideFromUtf8(const std::string& text);
