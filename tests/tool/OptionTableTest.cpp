@@ -67,12 +67,12 @@ std::string CompletionOptionsOf(const std::string& script,
 }
 
 TEST(OptionTable, EveryOptionIsInTheHelpTheManPageAndTheCompletion) {
-  const ToolSpec& tool = Tool();
+  const ToolTable& tool = Tool();
   const std::string help = HelpOf({"--help"});
   const std::string man = ManPageText("1.0");
   const std::string completion = BashCompletion();
   for (const std::string& name : tool.globalOptions) {
-    const OptionSpec& option = FindOption(name);
+    const OptionEntry& option = FindOption(name);
     EXPECT_TRUE(Contains(help, option.name)) << name;
     EXPECT_TRUE(Contains(man, "\\fB" + InRoff(option.name) + "\\fR")) << name;
     EXPECT_TRUE(ContainsWord(completion, option.name)) << name;
@@ -82,18 +82,18 @@ TEST(OptionTable, EveryOptionIsInTheHelpTheManPageAndTheCompletion) {
     }
   }
   ASSERT_FALSE(tool.subcommands.empty());
-  for (const SubcommandSpec& sub : tool.subcommands) {
+  for (const SubcommandEntry& sub : tool.subcommands) {
     const std::string subHelp = HelpOf({sub.name, "--help"});
     EXPECT_TRUE(Contains(help, "  " + sub.name)) << sub.name;
     EXPECT_TRUE(Contains(man, ".SS \"mirelle " + sub.name + "\"")) << sub.name;
     EXPECT_TRUE(ContainsWord(completion, sub.name)) << sub.name;
     const std::string listed = CompletionOptionsOf(completion, sub.name);
-    for (const PositionalSpec& positional : sub.positionals) {
+    for (const PositionalEntry& positional : sub.positionals) {
       EXPECT_TRUE(Contains(subHelp, positional.name)) << sub.name;
       EXPECT_TRUE(Contains(man, "\\fI" + positional.name + "\\fR")) << sub.name;
     }
     for (const OptionUse& use : sub.options) {
-      const OptionSpec& option = FindOption(use.name);
+      const OptionEntry& option = FindOption(use.name);
       EXPECT_TRUE(Contains(subHelp, option.name))
           << sub.name << " " << use.name;
       EXPECT_TRUE(ContainsWord(listed, option.name))
@@ -109,7 +109,7 @@ TEST(OptionTable, EveryOptionIsInTheHelpTheManPageAndTheCompletion) {
     EXPECT_TRUE(Contains(subHelp, "Exit status: ")) << sub.name;
   }
   // Each option is described once, under OPTIONS.
-  for (const OptionSpec& option : tool.options) {
+  for (const OptionEntry& option : tool.options) {
     EXPECT_TRUE(Contains(
         man,
         ".TP\n" +

@@ -18,12 +18,12 @@ std::string PrefixedFailure(const CLI::App* app, const CLI::Error& error) {
 }
 
 std::string Footer(const std::string& own) {
-  const ToolSpec& tool = Tool();
+  const ToolTable& tool = Tool();
   return (own.empty() ? "" : own + "\n") + "Exit status: " + tool.exitStatus +
          "\n" + tool.outputs + "\n";
 }
 
-std::string Names(const OptionSpec& option) {
+std::string Names(const OptionEntry& option) {
   return option.shortName.empty() ? option.name
                                   : option.shortName + "," + option.name;
 }
@@ -32,7 +32,7 @@ std::string Names(const OptionSpec& option) {
 // after the others.
 void AddGlobalOptions(CLI::App& app, CommandLine& line) {
   for (const std::string& name : Tool().globalOptions) {
-    const OptionSpec& option = FindOption(name);
+    const OptionEntry& option = FindOption(name);
     if (name == "--version") {
       app.set_version_flag(name, VersionText(), option.summary);
     } else if (option.bind != nullptr) {
@@ -71,7 +71,7 @@ std::string CheckPack(const CommandLine& line) {
 
 std::string SubcommandList() {
   std::string list;
-  for (const SubcommandSpec& subcommand : Tool().subcommands) {
+  for (const SubcommandEntry& subcommand : Tool().subcommands) {
     list += (list.empty() ? "" : ", ") + subcommand.name;
   }
   return list;
@@ -79,7 +79,7 @@ std::string SubcommandList() {
 
 bool IsGlobalWord(const std::string& word) {
   for (const std::string& name : Tool().globalOptions) {
-    const OptionSpec& option = FindOption(name);
+    const OptionEntry& option = FindOption(name);
     if (word == option.name || word == option.shortName) return true;
   }
   return false;
@@ -142,7 +142,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& given,
     return parsed;
   }
 
-  const ToolSpec& tool = Tool();
+  const ToolTable& tool = Tool();
   CLI::App app{tool.summary, "mirelle"};
   // Paths may begin with '/' on every system (Wine passes Unix paths), so
   // "/x" is never an option; set before the subcommands, which inherit it.
@@ -153,19 +153,19 @@ ParsedArguments ParseArguments(const std::vector<std::string>& given,
   AddGlobalOptions(app, line);
 
   std::map<const CLI::App*, Subcommand> chosen;
-  for (const SubcommandSpec& spec : tool.subcommands) {
-    CLI::App* sub = app.add_subcommand(spec.name, spec.summary);
-    chosen[sub] = spec.subcommand;
-    for (const PositionalSpec& positional : spec.positionals) {
+  for (const SubcommandEntry& entry : tool.subcommands) {
+    CLI::App* sub = app.add_subcommand(entry.name, entry.summary);
+    chosen[sub] = entry.subcommand;
+    for (const PositionalEntry& positional : entry.positionals) {
       positional.bind(*sub, positional.name, positional.summary, line);
     }
-    for (const OptionUse& use : spec.options) {
-      const OptionSpec& option = FindOption(use.name);
+    for (const OptionUse& use : entry.options) {
+      const OptionEntry& option = FindOption(use.name);
       option.bind(*sub, Names(option),
                   use.summary.empty() ? option.summary : use.summary, line);
     }
     AddGlobalOptions(*sub, line);
-    sub->footer(Footer(spec.footer));
+    sub->footer(Footer(entry.footer));
   }
 
   try {

@@ -12,7 +12,7 @@ std::string Joined(const std::vector<std::string>& words) {
   return text;
 }
 
-std::vector<std::string> Spellings(const OptionSpec& option) {
+std::vector<std::string> Spellings(const OptionEntry& option) {
   std::vector<std::string> words{option.name};
   if (!option.shortName.empty()) words.push_back(option.shortName);
   return words;
@@ -31,9 +31,9 @@ std::vector<std::string> GlobalWords() {
 }  // namespace
 
 std::string BashCompletion() {
-  const ToolSpec& tool = Tool();
+  const ToolTable& tool = Tool();
   std::vector<std::string> subcommands{"help"};
-  for (const SubcommandSpec& sub : tool.subcommands) {
+  for (const SubcommandEntry& sub : tool.subcommands) {
     subcommands.push_back(sub.name);
   }
   const std::string globals = Joined(GlobalWords());
@@ -43,7 +43,7 @@ std::string BashCompletion() {
     pattern += (pattern.empty() ? "" : " | ") + name;
   }
   std::vector<std::string> valueOptions;  // their next word is a value
-  for (const OptionSpec& option : tool.options) {
+  for (const OptionEntry& option : tool.options) {
     if (option.value.empty()) continue;
     for (const std::string& word : Spellings(option)) {
       valueOptions.push_back(word);
@@ -79,7 +79,7 @@ std::string BashCompletion() {
   // Values: the choices of an option, nothing for one of the user's own,
   // folders or files.
   script += "  case \"$prev\" in\n";
-  for (const OptionSpec& option : tool.options) {
+  for (const OptionEntry& option : tool.options) {
     if (option.value.empty()) continue;
     std::string pattern;
     for (const std::string& word : Spellings(option)) {
@@ -138,7 +138,7 @@ std::string BashCompletion() {
       globals +
       "\"\n"
       "    case \"$subcommand\" in\n";
-  for (const SubcommandSpec& sub : tool.subcommands) {
+  for (const SubcommandEntry& sub : tool.subcommands) {
     std::vector<std::string> words;
     for (const OptionUse& use : sub.options) {
       for (const std::string& word : Spellings(FindOption(use.name))) {
@@ -160,7 +160,7 @@ std::string BashCompletion() {
   script +=
       "  local folder=\"\"\n"
       "  case \"$subcommand\" in\n";
-  for (const SubcommandSpec& sub : tool.subcommands) {
+  for (const SubcommandEntry& sub : tool.subcommands) {
     for (size_t i = 0; i < sub.positionals.size(); ++i) {
       if (sub.positionals[i].kind == ValueKind::Folder) {
         script += "    " + sub.name + ") folder=" + std::to_string(i) + " ;;\n";

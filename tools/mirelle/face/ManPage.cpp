@@ -72,7 +72,7 @@ std::string Italic(const std::string& text) {
   return "\\fI" + Roff(text) + "\\fR";
 }
 
-std::string OptionTerm(const OptionSpec& option) {
+std::string OptionTerm(const OptionEntry& option) {
   std::string term = option.shortName.empty()
                          ? Bold(option.name)
                          : Bold(option.shortName) + ", " + Bold(option.name);
@@ -80,23 +80,23 @@ std::string OptionTerm(const OptionSpec& option) {
   return term;
 }
 
-std::string Usage(const SubcommandSpec& sub) {
+std::string Usage(const SubcommandEntry& sub) {
   std::string usage = Bold("mirelle") + " " + Bold(sub.name);
   for (const OptionUse& use : sub.options) {
-    const OptionSpec& option = FindOption(use.name);
+    const OptionEntry& option = FindOption(use.name);
     usage += " [" + Bold(option.name) +
              (option.value.empty() ? "" : " " + Italic(option.value)) + "]";
   }
-  for (const PositionalSpec& positional : sub.positionals) {
+  for (const PositionalEntry& positional : sub.positionals) {
     usage += " " + Italic(positional.name) + (positional.many ? "..." : "");
   }
   return usage;
 }
 
 // Which subcommands take an option, in words.
-std::string TakenBy(const OptionSpec& option) {
+std::string TakenBy(const OptionEntry& option) {
   std::vector<std::string> names;
-  for (const SubcommandSpec& sub : Tool().subcommands) {
+  for (const SubcommandEntry& sub : Tool().subcommands) {
     for (const OptionUse& use : sub.options) {
       if (use.name == option.name) names.push_back(sub.name);
     }
@@ -111,7 +111,7 @@ std::string TakenBy(const OptionSpec& option) {
 }  // namespace
 
 std::string ManPageText(const std::string& version) {
-  const ToolSpec& tool = Tool();
+  const ToolTable& tool = Tool();
   std::string page;
   page += ".TH MIRELLE 1 \"\" \"mirelle " + version + "\" \"User Commands\"\n";
   page += ".nh\n";  // no words broken at the ends of lines
@@ -120,7 +120,7 @@ std::string ManPageText(const std::string& version) {
       "(.mirl) files\n";
 
   page += ".SH SYNOPSIS\n";
-  for (const SubcommandSpec& sub : tool.subcommands) {
+  for (const SubcommandEntry& sub : tool.subcommands) {
     // Long synopses break after the subcommand's name, as man does.
     page += ".HP\n" + FilledRoff(Usage(sub));
   }
@@ -129,10 +129,10 @@ std::string ManPageText(const std::string& version) {
   page += ".HP\n" + Bold("mirelle") + " " + Bold("--version") + "\n";
 
   page += ".SH DESCRIPTION\n" + Paragraphs(tool.description);
-  for (const SubcommandSpec& sub : tool.subcommands) {
+  for (const SubcommandEntry& sub : tool.subcommands) {
     page += ".SS \"" + Roff("mirelle " + sub.name) + "\"\n";
     page += Paragraphs(sub.description);
-    for (const PositionalSpec& positional : sub.positionals) {
+    for (const PositionalEntry& positional : sub.positionals) {
       page += ".TP\n" + Italic(positional.name) +
               (positional.many ? "..." : "") + "\n" +
               Filled(positional.summary + ".");
@@ -143,7 +143,7 @@ std::string ManPageText(const std::string& version) {
   page += Filled(
       "The tool's own options go before or after the "
       "subcommand; the others after it.");
-  for (const OptionSpec& option : tool.options) {
+  for (const OptionEntry& option : tool.options) {
     page += ".TP\n" + OptionTerm(option) + "\n" + Filled(option.details);
     const std::string takenBy = TakenBy(option);
     if (!takenBy.empty()) page += ".br\n" + Filled("With " + takenBy + ".");
@@ -154,7 +154,7 @@ std::string ManPageText(const std::string& version) {
   page += ".SH ENVIRONMENT\n" + Paragraphs(tool.environment);
   page += ".SH FILES\n" + Paragraphs(tool.files);
   page += ".SH EXAMPLES\n";
-  for (const SubcommandSpec& sub : tool.subcommands) {
+  for (const SubcommandEntry& sub : tool.subcommands) {
     for (const Example& example : sub.examples) {
       page += ".TP\n" + Roff(example.command) + "\n" + Filled(example.meaning);
     }

@@ -52,7 +52,7 @@ CLI::Option* AddRepeatable(CLI::App& app, const std::string& names,
 
 const std::string Pixels = std::to_string(DefaultMaxPixels);
 
-std::vector<OptionSpec> Options() {
+std::vector<OptionEntry> Options() {
   return {
       {"--quiet",
        "-q",
@@ -291,10 +291,10 @@ const char* const ConvertFooter =
     "or with --keep-layers taken as normal, with a warning. Opacity is kept "
     "as 0-255.";
 
-std::vector<SubcommandSpec> Subcommands() {
-  const PositionalSpec mirlInput{"FILE",
-                                 "The .mirl file (- for standard input)",
-                                 ValueKind::File, false, BindInput};
+std::vector<SubcommandEntry> Subcommands() {
+  const PositionalEntry mirlInput{"FILE",
+                                  "The .mirl file (- for standard input)",
+                                  ValueKind::File, false, BindInput};
   return {
       {"info",
        Subcommand::Info,
@@ -480,8 +480,8 @@ std::vector<SubcommandSpec> Subcommands() {
   };
 }
 
-ToolSpec MakeTool() {
-  ToolSpec tool;
+ToolTable MakeTool() {
+  ToolTable tool;
   tool.summary =
       "mirelle: inspect, export, flatten and build Mirelle (.mirl) files "
       "with the Mirelle format module, driven as the Velder editor drives "
@@ -536,20 +536,20 @@ ToolSpec MakeTool() {
 
 }  // namespace
 
-const ToolSpec& Tool() {
-  static const ToolSpec tool = MakeTool();
+const ToolTable& Tool() {
+  static const ToolTable tool = MakeTool();
   return tool;
 }
 
-const OptionSpec& FindOption(const std::string& name) {
-  for (const OptionSpec& option : Tool().options) {
+const OptionEntry& FindOption(const std::string& name) {
+  for (const OptionEntry& option : Tool().options) {
     if (option.name == name) return option;
   }
   throw std::logic_error("no option " + name + " in the table");
 }
 
-const SubcommandSpec* FindSubcommand(const std::string& name) {
-  for (const SubcommandSpec& subcommand : Tool().subcommands) {
+const SubcommandEntry* FindSubcommand(const std::string& name) {
+  for (const SubcommandEntry& subcommand : Tool().subcommands) {
     if (subcommand.name == name) return &subcommand;
   }
   return nullptr;
@@ -578,7 +578,7 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 std::string NearestSubcommand(const std::string& word) {
   std::string nearest;
   size_t best = 3;  // at most two edits away
-  for (const SubcommandSpec& subcommand : Tool().subcommands) {
+  for (const SubcommandEntry& subcommand : Tool().subcommands) {
     size_t distance = EditDistance(word, subcommand.name);
     // "exp" is one step from "export".
     if (!word.empty() && subcommand.name.rfind(word, 0) == 0) distance = 1;

@@ -19,7 +19,7 @@ namespace mirelle::tool {
 // list, or something of the user's own (nothing offered).
 enum class ValueKind { None, File, Folder, Choice, Own };
 
-struct OptionSpec {
+struct OptionEntry {
   std::string name;       // "--force"
   std::string shortName;  // "-q", or ""
   std::string value;      // "PIXELS"; "" for a flag
@@ -32,7 +32,7 @@ struct OptionSpec {
                        const std::string& help, CommandLine& line) = nullptr;
 };
 
-struct PositionalSpec {
+struct PositionalEntry {
   std::string name;  // "FILE"
   std::string summary;
   ValueKind kind = ValueKind::File;
@@ -44,7 +44,7 @@ struct PositionalSpec {
 // An option as one subcommand takes it: its own line of help where the
 // option means something particular there.
 struct OptionUse {
-  std::string name;     // of an OptionSpec
+  std::string name;     // of an OptionEntry
   std::string summary;  // "" for the option's own
 };
 
@@ -53,23 +53,23 @@ struct Example {
   std::string meaning;
 };
 
-struct SubcommandSpec {
+struct SubcommandEntry {
   std::string name;
   Subcommand subcommand = Subcommand::None;
   std::string summary;      // one line of the tool's --help
   std::string description;  // paragraphs (blank lines between them)
-  std::vector<PositionalSpec> positionals;
+  std::vector<PositionalEntry> positionals;
   std::vector<OptionUse> options;  // besides the tool's own
   std::string footer;              // after the options in SUB --help
   std::vector<Example> examples;
 };
 
-struct ToolSpec {
+struct ToolTable {
   std::string summary;
   std::string description;
-  std::vector<OptionSpec> options;         // every option, once
+  std::vector<OptionEntry> options;        // every option, once
   std::vector<std::string> globalOptions;  // the tool's own, on every level
-  std::vector<SubcommandSpec> subcommands;
+  std::vector<SubcommandEntry> subcommands;
   std::string exitStatus;  // paragraphs
   std::string outputs;     // what every output promises
   std::string environment;
@@ -77,10 +77,10 @@ struct ToolSpec {
   std::string seeAlso;
 };
 
-const ToolSpec& Tool();
-const OptionSpec& FindOption(const std::string& name);
+const ToolTable& Tool();
+const OptionEntry& FindOption(const std::string& name);
 // nullptr when `name` is no subcommand.
-const SubcommandSpec* FindSubcommand(const std::string& name);
+const SubcommandEntry* FindSubcommand(const std::string& name);
 // The subcommand nearest to `word` by edit distance, "" when none is close.
 std::string NearestSubcommand(const std::string& word);
 
