@@ -12,6 +12,7 @@
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolRun.h"
 #include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/base/Warnings.h"
 #include "tools/mirelle/sequences/Diagnosis.h"
 
 using namespace mirelle::tool;
@@ -281,6 +282,45 @@ TEST_F(CliDiagnosisTest, ALayerWhoseBlockCannotBeExpandedIsNamed) {
                 c.transparent)
           << run.err;
     }
+  }
+}
+
+TEST_F(CliDiagnosisTest, ManyDamagedLayersAreCountedAndQuietSilencesThem) {
+  // Eight layers whose blocks are no zlib streams: five warnings, then how
+  // many more; none with --quiet.
+  const int layers = 8;
+  std::vector<std::string> attributes(size_t(layers), "name=\"Bad\"");
+  MirelleFileBuilder file;
+  file.Header().Info(ImageXml(4, 2, attributes));
+  for (int i = 0; i < layers; ++i) file.Chunk("LAYR", Text("not a stream"));
+  const std::string path = Path("many.mirl");
+  mirelle::testing::WriteBytes(path, file.Build());
+  const std::vector<std::vector<std::string>> readers = {
+      {"flatten", path, Path("flat.png"), "--force"},
+      {"thumbnail", path, Path("thumb.png"), "--force"},
+      {"export", path, Path("layers"), "--force"},
+      {"convert", path, Path("many.ora"), "--force"},
+      {"open", path},
+  };
+  for (const auto& args : readers) {
+    SCOPED_TRACE(args[0]);
+    const ToolOutcome run = RunTool(args);
+    EXPECT_EQ(run.status, ExitSuccess) << run.err;
+    size_t shown = 0;
+    for (size_t at = run.err.find("its pixel block"); at != std::string::npos;
+         at = run.err.find("its pixel block", at + 1)) {
+      ++shown;
+    }
+    EXPECT_EQ(shown, size_t(Warnings::ShownPerKind)) << run.err;
+    EXPECT_NE(run.err.find("mirelle: warning: 3 more warnings of this kind "
+                           "(layers whose pixel blocks are damaged) left out"),
+              std::string::npos)
+        << run.err;
+    std::vector<std::string> quiet = args;
+    quiet.push_back("--quiet");
+    const ToolOutcome silent = RunTool(quiet);
+    EXPECT_EQ(silent.status, ExitSuccess);
+    EXPECT_EQ(silent.err.find("warning"), std::string::npos) << silent.err;
   }
 }
 

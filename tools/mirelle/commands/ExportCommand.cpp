@@ -3,6 +3,7 @@
 
 #include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/base/Warnings.h"
 #include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/files/OutputFile.h"
 #include "tools/mirelle/files/SafeNames.h"
@@ -90,6 +91,7 @@ int RunExport(const CommandLine& line, std::ostream& /*out*/,
   ModuleSession session;
   editor::OpenedImage image;
   Progress progress(err, ProgressWantedBy(line));
+  Warnings warnings(err, line.quiet, &progress);
   int status = ExitSuccess;
   editor::OpenStream stream;
   stream.wantPixels = [&](int32_t index, const editor::OpenedLayer&) {
@@ -125,8 +127,9 @@ int RunExport(const CommandLine& line, std::ostream& /*out*/,
     return true;
   };
   const CanvasLimits limits{line.maxPixels, true, line.maxWork, expanded};
-  if (const int opened = StreamDocument(session, line.input, limits, stream,
-                                        image, err, &progress, "writing")) {
+  if (const int opened =
+          StreamDocument(session, line.input, limits, stream, image, err,
+                         &progress, "writing", &warnings)) {
     return opened;
   }
   if (status != ExitSuccess) return status;

@@ -47,8 +47,9 @@ int RunFlatten(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return true;
   };
   const CanvasLimits limits{line.maxPixels, true, line.maxWork};
-  if (const int status = StreamDocument(session, line.input, limits, stream,
-                                        image, err, &progress, "compositing")) {
+  if (const int status =
+          StreamDocument(session, line.input, limits, stream, image, err,
+                         &progress, "compositing", &warnings)) {
     return status;
   }
   if (canvas == nullptr || image.width <= 0 || image.height <= 0) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/base/Warnings.h"
 #include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/files/InputFile.h"
 #include "tools/mirelle/files/TextSafety.h"
@@ -28,12 +29,13 @@ int OpenFile(const std::string& argument, const CommandLine& line,
   ModuleSession session;
   editor::OpenedImage image;
   Progress progress(err, ProgressWantedBy(line));
+  Warnings warnings(err, line.quiet, &progress);
   // Every layer is asked for, as the editor does, and none is kept once its
   // properties are taken.
   // A file the module refuses is still reported: what the editor got.
   const int status = StreamDocument(
       session, path, CanvasLimits{line.maxPixels, false, line.maxWork}, {},
-      image, err, &progress);
+      image, err, &progress, "opening", &warnings);
   if (status != ExitSuccess && image.result == 0) return status;
   progress.Clear();
   progress.StepDone("opening");

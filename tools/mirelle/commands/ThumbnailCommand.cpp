@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/base/Warnings.h"
 #include "tools/mirelle/commands/Commands.h"
 #include "tools/mirelle/files/ExtensionWarning.h"
 #include "tools/mirelle/files/OutputFile.h"
@@ -40,8 +41,10 @@ int RunThumbnail(const CommandLine& line, std::ostream& out,
   // Only the preview is written as PNG: every canvas the pixel limit admits
   // has one.
   const CanvasLimits limits{line.maxPixels, false, line.maxWork};
+  Warnings warnings(err, line.quiet);
   if (const int status =
-          StreamDocument(session, line.input, limits, stream, image, err)) {
+          StreamDocument(session, line.input, limits, stream, image, err,
+                         nullptr, "opening", &warnings)) {
     return status;
   }
   if (canvas == nullptr || image.width <= 0 || image.height <= 0) {

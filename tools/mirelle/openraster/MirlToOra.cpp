@@ -144,8 +144,9 @@ int ConvertMirlToOra(const Conversion& job, std::ostream& err) {
     return !archiveFailed;
   };
   const CanvasLimits limits{job.maxPixels, true, job.maxWork};
-  if (const int status = StreamDocument(session, job.input, limits, stream,
-                                        image, err, &progress, "converting")) {
+  if (const int status =
+          StreamDocument(session, job.input, limits, stream, image, err,
+                         &progress, "converting", &warnings)) {
     return status;
   }
   progress.Clear();

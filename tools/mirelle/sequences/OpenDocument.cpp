@@ -29,7 +29,8 @@ bool WhollyTransparent(const uint8_t* argb, size_t bytes) {
 int StreamDocument(ModuleSession& session, const std::string& path,
                    const CanvasLimits& limits, editor::OpenStream stream,
                    editor::OpenedImage& image, std::ostream& err,
-                   Progress* progress, const std::string& step) {
+                   Progress* progress, const std::string& step,
+                   Warnings* warnings) {
   std::string unreadable;
   if (InputKindOf(path, unreadable) == InputKind::Unreadable) {
     err << "mirelle: cannot read " << ShownPath(path) << ": " << unreadable
@@ -108,12 +109,14 @@ int StreamDocument(ModuleSession& session, const std::string& path,
   const Diagnosis diagnosis = transparent.empty()
                                   ? Diagnosis()
                                   : DiagnoseFile(path, true, &transparent);
+  Warnings own(err, false, progress);
+  Warnings& sink = warnings != nullptr ? *warnings : own;
   for (size_t i = 0; i < diagnosis.layers.size(); ++i) {
     const LayerDiagnosis& layer = diagnosis.layers[i];
     if (layer.damage.empty()) continue;
-    if (progress != nullptr) progress->Clear();
-    err << "mirelle: warning: " << ShownPath(path) << ": "
-        << LayerDamageText(i, layer.name, layer.damage) << "\n";
+    sink.Warn(
+        "layers whose pixel blocks are damaged",
+        ShownPath(path) + ": " + LayerDamageText(i, layer.name, layer.damage));
   }
   if (!refusal.empty()) {
     if (progress != nullptr) progress->Clear();

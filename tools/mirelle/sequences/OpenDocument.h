@@ -9,6 +9,7 @@
 
 #include "editor/OpenSession.h"
 #include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/base/Warnings.h"
 #include "tools/mirelle/sequences/CanvasLimits.h"
 #include "tools/mirelle/sequences/ModuleSession.h"
 #include "tools/mirelle/sequences/WorkBudget.h"
@@ -39,7 +40,8 @@ int StreamDocument(ModuleSession& session, const std::string& path,
                    const CanvasLimits& limits, editor::OpenStream stream,
                    editor::OpenedImage& image, std::ostream& err,
                    Progress* progress = nullptr,
-                   const std::string& step = "opening");
+                   const std::string& step = "opening",
+                   Warnings* warnings = nullptr);
 
 // StreamDocument keeping every layer's pixels in `image` (the default
 // limits): for work that needs all layers at once. It holds every layer, so
