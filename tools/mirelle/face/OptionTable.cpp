@@ -529,8 +529,9 @@ ToolTable MakeTool() {
       "MirelleFormat.dll (Windows): the module, loaded from the folder of "
       "mirelle.exe.";
   tool.seeAlso =
-      "The project's README.md, docs/TOOL.md and docs/JSON.md; the "
-      "OpenRaster specification; krita(1), mypaint(1).";
+      "The project's README.md, docs/TOOL.md, docs/JSON.md and "
+      "docs/INTEROP.md (how Krita and MyPaint read the same OpenRaster "
+      "files); krita(1), mypaint(1).";
   return tool;
 }
 
