@@ -4,7 +4,7 @@
 
 #include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/commands/Commands.h"
-#include "tools/mirelle/files/InputFile.h"
+#include "tools/mirelle/commands/ReportedFile.h"
 #include "tools/mirelle/files/TextSafety.h"
 #include "tools/mirelle/reports/Report.h"
 #include "tools/mirelle/sequences/Diagnosis.h"
@@ -15,23 +15,16 @@ namespace {
 
 int InfoOfFile(const std::string& argument, const CommandLine& line,
                std::ostream& out, std::ostream& err) {
-  std::string path, error;
-  if (!ReadableName(argument, path, error)) {
-    err << "mirelle: " << error << "\n";
-    // A line for every name, so that the lines match the inputs.
-    if (line.json) PrintUnreadableJson(argument, error, false, out);
+  std::string path;
+  if (!ReadableOrSaid(argument, line.json, false, path, out, err)) {
     return ExitRefused;
   }
   // The chunk headers for the listing; the module reads the whole file
   // through the editor's file handle, as in the editor.
   ChunkListing chunks;
   int64_t fileBytes = 0;
-  if (!ListFileChunks(path, chunks, fileBytes)) {
-    err << "mirelle: cannot read " << ShownPath(path)
-        << ": the file cannot be read\n";
-    if (line.json) {
-      PrintUnreadableJson(argument, "the file cannot be read", false, out);
-    }
+  if (!ChunksOrSaid(argument, path, line.json, false, chunks, fileBytes, out,
+                    err)) {
     return ExitRefused;
   }
   const DocumentReading reading = ReadDocumentFile(path);

@@ -7,10 +7,8 @@
 #include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/base/Warnings.h"
 #include "tools/mirelle/commands/Commands.h"
-#include "tools/mirelle/files/InputFile.h"
-#include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/commands/ReportedFile.h"
 #include "tools/mirelle/reports/Report.h"
-#include "tools/mirelle/sequences/ChunkList.h"
 #include "tools/mirelle/sequences/Diagnosis.h"
 #include "tools/mirelle/sequences/OpenDocument.h"
 
@@ -19,11 +17,8 @@ namespace {
 
 int OpenFile(const std::string& argument, const CommandLine& line,
              std::ostream& out, std::ostream& err) {
-  std::string path, error;
-  if (!ReadableName(argument, path, error)) {
-    err << "mirelle: " << error << "\n";
-    // A line for every name, so that the lines match the inputs.
-    if (line.json) PrintUnreadableJson(argument, error, true, out);
+  std::string path;
+  if (!ReadableOrSaid(argument, line.json, true, path, out, err)) {
     return ExitRefused;
   }
   ModuleSession session;
@@ -41,12 +36,8 @@ int OpenFile(const std::string& argument, const CommandLine& line,
   progress.StepDone("opening");
   ChunkListing chunks;
   int64_t fileBytes = 0;
-  if (!ListFileChunks(path, chunks, fileBytes)) {
-    err << "mirelle: cannot read " << ShownPath(path)
-        << ": the file cannot be read\n";
-    if (line.json) {
-      PrintUnreadableJson(argument, "the file cannot be read", true, out);
-    }
+  if (!ChunksOrSaid(argument, path, line.json, true, chunks, fileBytes, out,
+                    err)) {
     return ExitRefused;
   }
   FileReport report = ReportFromOpenedImage(path, fileBytes, std::move(chunks),
