@@ -109,6 +109,12 @@ class FolderTest : public ::testing::Test {
   std::string Path(const std::string& name) const {
     return folderOwner_.Path(name);
   }
+  // `bytes` as the file `name` of the folder; its path.
+  std::string Write(const std::string& name,
+                    const std::vector<uint8_t>& bytes) const {
+    WriteBytes(folder_ / name, bytes);
+    return Path(name);
+  }
   std::vector<std::string> Names() const { return Names(folder_); }
   size_t Entries() const { return Entries(folder_); }
   static std::vector<std::string> Names(const std::filesystem::path& folder) {

@@ -58,11 +58,6 @@ class CliBoundsTest : public mirelle::testing::FolderTest {
   static Outcome Run(const std::vector<std::string>& args) {
     return mirelle::testing::RunToolMeasured(args);
   }
-
-  std::string Write(const std::string& name, const Bytes& bytes) const {
-    mirelle::testing::WriteBytes(folder_ / name, bytes);
-    return Path(name);
-  }
 };
 
 TEST_F(CliBoundsTest, OpenExportAndFlattenHoldOneLayerWhateverTheCount) {

@@ -50,8 +50,7 @@ class CliOutputSafetyTest : public mirelle::testing::FolderTest {
     std::string error;
     EXPECT_TRUE(
         EncodePng(side, side, pixels.data(), PixelOrder::Rgba, png, error));
-    WriteBytes(folder_ / name, png);
-    return Path(name);
+    return Write(name, png);
   }
 };
 

@@ -67,8 +67,7 @@ class CliToolTest : public mirelle::testing::FolderTest {
     std::string error;
     EXPECT_TRUE(
         EncodePng(width, height, pixels.data(), PixelOrder::Rgba, png, error));
-    WriteBytes(folder_ / name, png);
-    return Path(name);
+    return Write(name, png);
   }
 };
 
@@ -449,8 +448,7 @@ TEST_F(CliToolTest, FlattenOfOpaqueLayersMatchesImageMagickWithinOneLevel) {
     Bytes png;
     std::string error;
     EXPECT_TRUE(EncodePng(16, 16, rgba.data(), PixelOrder::Rgba, png, error));
-    WriteBytes(folder_ / name, png);
-    return Path(name);
+    return Write(name, png);
   };
   const std::string bottom = writePng("bottom.png", varied(1));
   const std::string top = writePng("top.png", varied(2));

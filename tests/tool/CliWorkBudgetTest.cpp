@@ -45,11 +45,6 @@ class CliWorkBudgetTest : public mirelle::testing::FolderTest {
     return mirelle::testing::RunToolMeasured(args);
   }
 
-  std::string Write(const std::string& name, const Bytes& bytes) const {
-    mirelle::testing::WriteBytes(folder_ / name, bytes);
-    return Path(name);
-  }
-
   std::string WritePng(const std::string& name, int32_t width, int32_t height,
                        uint8_t seed) const {
     // Red tells the input apart.
