@@ -14,13 +14,8 @@
 namespace mirelle::tool {
 
 int RunDemo(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  // An existing file is kept unless --force, as for every output.
-  std::string problem;
-  if (CheckOutputTarget(line.output, line.force, problem) !=
-      WriteStatus::Written) {
-    err << "mirelle: " << problem << "\n";
-    return ExitCannotWrite;
-  }
+  // The target was checked before the work (RunCommand): an existing file
+  // is kept unless --force, as for every output.
   WarnOfExtension(line.output, ".mirl", "a Mirelle file", line.quiet, err);
   const editor::SaveImage sample = editor::SampleDocument();
   out << "saving the built-in sample document (" << sample.width << " x "

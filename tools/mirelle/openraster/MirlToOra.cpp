@@ -121,12 +121,8 @@ class ArchiveBuilder {
 }  // namespace
 
 int ConvertMirlToOra(const Conversion& job, std::ostream& err) {
-  std::string problem;
-  if (CheckOutputTarget(job.output, job.replace, problem) !=
-      WriteStatus::Written) {
-    err << "mirelle: " << problem << "\n";
-    return ExitCannotWrite;
-  }
+  // The target was checked before the work (RunCommand) and is checked
+  // again as the file is put in place.
   ModuleSession session;
   editor::OpenedImage image;
   Progress progress(err, job.showProgress);

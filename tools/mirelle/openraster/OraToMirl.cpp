@@ -60,12 +60,8 @@ bool IsLinearLight(const std::string& eotf) {
 
 int ConvertOraToMirl(const Conversion& job, std::ostream& err,
                      const std::function<void(int64_t heldBytes)>& probe) {
-  std::string problem;
-  if (CheckOutputTarget(job.output, job.replace, problem) !=
-      WriteStatus::Written) {
-    err << "mirelle: " << problem << "\n";
-    return ExitCannotWrite;
-  }
+  // The target was checked before the work (RunCommand) and is checked
+  // again as the file is put in place.
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(PathFromUtf8(job.input), ignored)) {
     err << "mirelle: cannot read " << ShownPath(job.input) << "\n";
