@@ -601,6 +601,27 @@ TEST_F(CliConvertTest, LimitsAreCheckedBeforeAnyPixelIsInflated) {
   EXPECT_EQ(canvas.status, ExitRefused);
   EXPECT_NE(canvas.err.find("is above the limit of 15"), std::string::npos)
       << canvas.err;
+  // The work of the whole archive: 3 source layers and 3 written, each a
+  // canvas of 4 x 4, is 96 pixels; nothing is written above the budget.
+  const std::string three = Archive(
+      "three.ora",
+      {{"stack.xml", TextBytes(Stack("<layer name=\"a\" src=\"data/a.png\"/>"
+                                     "<layer name=\"b\" src=\"data/a.png\"/>"
+                                     "<layer name=\"c\" src=\"data/a.png\"/>",
+                                     4, 4))},
+       {"data/a.png", Png(Solid(4, 4, {1, 2, 3, 255}))}});
+  const ToolOutcome work =
+      RunTool({"convert", three, Path("w.mirl"), "--max-work", "95"});
+  EXPECT_EQ(work.status, ExitRefused);
+  EXPECT_NE(work.err.find("the work of 6 layers of 4 x 4 pixels (96 pixels "
+                          "to expand and composite) is above the limit of 95 "
+                          "pixels; --max-work PIXELS raises it"),
+            std::string::npos)
+      << work.err;
+  EXPECT_FALSE(fs::exists(Path("w.mirl")));
+  EXPECT_EQ(
+      RunTool({"convert", three, Path("w.mirl"), "--max-work", "96"}).status,
+      ExitSuccess);
 }
 
 TEST_F(CliConvertTest, ALinearLightDocumentIsNamedInAWarning) {

@@ -94,15 +94,11 @@ int ConvertOraToMirl(const Conversion& job, std::ostream& err,
       PlanLayers(stack, job.keepLayers, warn);
   // Every source layer is decoded onto the canvas and every layer written
   // is a canvas: bounded for the whole file before any pixel work.
-  WorkBudget budget(job.maxWork);
   const int64_t planes = int64_t(stack.layers.size()) + int64_t(planned.size());
-  budget.Add(int64_t(stack.width) * stack.height, planes);
-  if (budget.Exceeded()) {
-    err << "mirelle: " << ShownPath(job.input) << ": "
-        << budget.Refusal(std::to_string(planes) + " layers of " +
-                          std::to_string(stack.width) + " x " +
-                          std::to_string(stack.height) + " pixels")
-        << "\n";
+  if (const std::string refusal =
+          LayerWorkRefusal(planes, stack.width, stack.height, job.maxWork);
+      !refusal.empty()) {
+    err << "mirelle: " << ShownPath(job.input) << ": " << refusal << "\n";
     return ExitRefused;
   }
 
