@@ -13,11 +13,6 @@ namespace {
 
 constexpr int64_t ChunkHeadBytes = 8;
 
-uint32_t Be32(const uint8_t* bytes) {
-  return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) |
-         (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
-}
-
 // The walk over a file of `size` bytes; `readHead(offset, head)` gives the 8
 // bytes at `offset` (always inside the file) or fails.
 template <typename ReadHead>

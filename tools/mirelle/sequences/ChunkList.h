@@ -11,6 +11,12 @@
 
 namespace mirelle::tool {
 
+// The file's 32-bit numbers and tags, most significant byte first.
+inline uint32_t Be32(const uint8_t* bytes) {
+  return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) |
+         (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
+}
+
 struct ChunkEntry {
   uint32_t tag = 0;
   int64_t offset = 0;

@@ -63,11 +63,6 @@ class FileSource : public ByteSource {
   int64_t m_size = -1;
 };
 
-uint32_t Be32(const uint8_t* bytes) {
-  return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) |
-         (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
-}
-
 std::string Number(int64_t value) { return std::to_string(value); }
 
 std::string Bytes(int64_t count) {
