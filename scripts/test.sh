@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Set-up, then every test: native (gcc, then clang), native under ASan/UBSan,
 # the Windows build under Wine (with a virtual display for the dialogs), the
-# release (zip and deb, checked, and the Windows build made once more in
-# another folder to prove the same bytes), short fuzz runs and the
-# OpenRaster interop check.
+# release (zip and deb, checked with lintian among others, and each made
+# once more in another folder to prove the same bytes), short fuzz runs and
+# the OpenRaster interop check with Krita and MyPaint.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
