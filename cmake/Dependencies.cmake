@@ -9,18 +9,10 @@ else()
   add_library(mirelle_zlib INTERFACE)
   target_link_libraries(mirelle_zlib INTERFACE ZLIB::ZLIB)
 endif()
-# libdeflate, the open's fast expansion: the system's natively (Debian's
-# libdeflate-dev); for Windows, Debian's source of the same release
-# (cmake/Libdeflate.cmake).
-if(WIN32)
-  include(${CMAKE_CURRENT_LIST_DIR}/Libdeflate.cmake)
-else()
-  find_path(LIBDEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
-  find_library(LIBDEFLATE_LIBRARY deflate REQUIRED)
-  add_library(mirelle_libdeflate INTERFACE)
-  target_include_directories(mirelle_libdeflate SYSTEM INTERFACE ${LIBDEFLATE_INCLUDE_DIR})
-  target_link_libraries(mirelle_libdeflate INTERFACE ${LIBDEFLATE_LIBRARY})
-endif()
+# libdeflate, the open's fast expansion: Debian's source with our patch,
+# compiled into every flavour (cmake/Libdeflate.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/PatchedSource.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Libdeflate.cmake)
 # TinyXML: Debian's source (fetched by scripts/setup.sh, at exactly the
 # version in patches/tinyxml/debian-version) with our parse-limits patch,
 # compiled into every flavour, so that every build parses with the same code.

@@ -85,29 +85,14 @@ int16_t UncompressAttempts(SuiteRegistry& suites, const void* block,
   }
 }
 
-// Streams whose blocks are more than a quarter of what they expand to are
-// mostly literals, which zlib reads about as fast as the walk that tells
-// whether it reads libdeflate's result alike: one uncompress() is then
-// the quicker of the two.
-bool MostlyLiterals(int32_t blockSize, size_t space) {
-  return uint64_t(blockSize) * 4 > uint64_t(space);
-}
-
 // The stream inflated into `space` bytes at `out` at once, where that
-// gives zlib's answer for every capacity.
+// gives zlib's answer for every capacity: by libdeflate, or, where it
+// refuses the stream (damaged, or read otherwise by zlib), by one
+// uncompress().
 bool InflateAtOnce(const uint8_t* block, int32_t blockSize, uint8_t* out,
                    size_t space, size_t* produced) {
-  if (!MostlyLiterals(blockSize, space)) {
-    switch (InflateWhole(block, size_t(blockSize), out, space, produced)) {
-      case WholeInflate::Done:
-        return true;
-      case WholeInflate::Refused:
-        return false;  // damaged, most likely: the rule runs with zlib
-      case WholeInflate::ReadOtherwise:
-        break;  // in order for libdeflate: zlib may read it at once
-    }
-  }
-  return UncompressWhole(block, size_t(blockSize), out, space, produced);
+  return InflateWhole(block, size_t(blockSize), out, space, produced) ||
+         UncompressWhole(block, size_t(blockSize), out, space, produced);
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 
 #include <memory>
 
-#include "pixels/DeflateScreen.h"
-
 namespace mirelle {
 namespace {
 
@@ -21,11 +19,11 @@ constexpr size_t ZlibCheckBytes = 4;
 
 }  // namespace
 
-WholeInflate InflateWhole(const uint8_t* block, size_t blockSize, uint8_t* out,
-                          size_t space, size_t* produced) {
+bool InflateWhole(const uint8_t* block, size_t blockSize, uint8_t* out,
+                  size_t space, size_t* produced) {
   std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor(
       libdeflate_alloc_decompressor());
-  if (!decompressor) return WholeInflate::Refused;
+  if (!decompressor) return false;
   size_t consumed = 0;
   size_t written = 0;
   // Bytes after the stream's check value are allowed, as uncompress()
@@ -35,16 +33,10 @@ WholeInflate InflateWhole(const uint8_t* block, size_t blockSize, uint8_t* out,
                                     space, &consumed,
                                     &written) != LIBDEFLATE_SUCCESS ||
       consumed < ZlibHeaderBytes + ZlibCheckBytes || consumed > blockSize) {
-    return WholeInflate::Refused;
-  }
-  // What libdeflate read leniently, zlib may refuse: only blocks both read
-  // alike, to the same end, count.
-  if (!ZlibReadsAlike(block + ZlibHeaderBytes,
-                      consumed - ZlibHeaderBytes - ZlibCheckBytes)) {
-    return WholeInflate::ReadOtherwise;
+    return false;
   }
   *produced = written;
-  return WholeInflate::Done;
+  return true;
 }
 
 bool UncompressWhole(const uint8_t* block, size_t blockSize, uint8_t* out,

@@ -57,12 +57,13 @@ deb_version="$(dpkg-deb -f "$deb" Version)"
 [[ "$deb_version" == "$version"-[0-9]* && "$deb" == *"_${deb_version}_"* ]] \
   || fail "deb version $deb_version for $version in $(basename "$deb")"
 depends="$(dpkg-deb -f "$deb" Depends)"
-# The tool links Debian's zlib, libdeflate, minizip and libpng, so that
-# their security updates reach it; TinyXML (patched) is compiled in.
-for library in zlib1g libdeflate0 libminizip1 libpng16-16; do
+# The tool links Debian's zlib, minizip and libpng, so that their security
+# updates reach it; TinyXML and libdeflate (patched) are compiled in.
+for library in zlib1g libminizip1 libpng16-16; do
   [[ ", $depends," == *", $library "* ]] || fail "deb does not depend on $library: $depends"
 done
 [[ "$depends" != *libtinyxml* ]] || fail "deb depends on a system TinyXML: $depends"
+[[ "$depends" != *libdeflate* ]] || fail "deb depends on a system libdeflate: $depends"
 # Every tag lintian finds, overridden ones too (with the reason the
 # package's override gives); no error and no warning may remain.
 lintian --fail-on none --display-info --show-overrides "$deb" >"$work/lintian.txt" 2>/dev/null \

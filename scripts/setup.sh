@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs, only when missing, everything the build and the tests need:
-# native and mingw-w64 compilers, zlib, libdeflate, GoogleTest, Google Benchmark,
+# native and mingw-w64 compilers, zlib, GoogleTest, Google Benchmark,
 # Wine (32-bit) and Xvfb, the mirelle tool's libraries (libspng for its
 # benchmark; minizip for OpenRaster) and ImageMagick (its flatten test),
-# plus Debian's TinyXML and libpng sources (every build compiles both, TinyXML
-# with our patch) and the zlib and minizip sources (for the Windows build); zip,
-# unzip, shared-mime-info and lintian for the release and its checks, and
+# plus Debian's TinyXML, libdeflate and libpng sources (every build compiles
+# them, TinyXML and libdeflate with our patches) and the zlib and minizip
+# sources (for the Windows build); zip, unzip, shared-mime-info and lintian for the release and its checks, and
 # libpng-dev for the release's .deb, whose tool links the system's shared
 # libpng16 as Debian's packages do (every other build compiles Debian's
 # libpng source in); python3-jsonschema for the check of the tool's JSON
@@ -21,7 +21,7 @@ third="${MIRELLE_THIRD_PARTY:-$here/build/third_party}"
 packages=(
   cmake ninja-build g++ make clang-14 libclang-rt-14-dev dpkg-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-  zlib1g-dev libz-mingw-w64-dev libdeflate-dev
+  zlib1g-dev libz-mingw-w64-dev
   patch googletest libgtest-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libspng-dev imagemagick
   python3 python3-jsonschema
@@ -118,9 +118,8 @@ fetch_debian_source libpng1.6 "$(head -n1 "$here/patches/libpng/debian-version")
 # options, which its prebuilt mingw zlib lacks. Bookworm's release version.
 fetch_debian_source zlib "$(head -n1 "$here/patches/zlib/debian-version")" \
   zlib deflate.c "the version in patches/zlib/debian-version"
-# libdeflate: the Windows build compiles its decompression
-# (cmake/Libdeflate.cmake); natively the system's libdeflate-dev. Bookworm's
-# release version, the same as the native library's.
+# libdeflate: every build compiles its decompression with our patch
+# (cmake/Libdeflate.cmake). Bookworm's release version.
 fetch_debian_source libdeflate "$(head -n1 "$here/patches/libdeflate/debian-version")" \
   libdeflate lib/deflate_decompress.c "the version in patches/libdeflate/debian-version"
 # minizip, for the Windows build of the mirelle tool (Debian has no mingw

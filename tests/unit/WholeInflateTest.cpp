@@ -4,7 +4,6 @@
 // serves them, including where libdeflate alone would have succeeded and
 // zlib fails.
 #include <gtest/gtest.h>
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <map>
@@ -20,6 +19,7 @@
 #include "tests/support/ExpansionRun.h"
 #include "tests/support/Noise.h"
 #include "tests/support/RestartExpansion.h"
+#include "tests/support/StockLibdeflate.h"
 
 namespace mirelle {
 namespace {
@@ -51,12 +51,12 @@ Reading Lenient(const Bytes& stream) {
   Reading r;
   r.bytes.resize(Room);
   size_t produced = 0;
-  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  libdeflate_decompressor* d = stock_libdeflate_alloc_decompressor();
   size_t consumed = 0;
-  r.done = libdeflate_zlib_decompress_ex(d, stream.data(), stream.size(),
-                                         r.bytes.data(), Room, &consumed,
-                                         &produced) == LIBDEFLATE_SUCCESS;
-  libdeflate_free_decompressor(d);
+  r.done = stock_libdeflate_zlib_decompress_ex(d, stream.data(), stream.size(),
+                                               r.bytes.data(), Room, &consumed,
+                                               &produced) == LIBDEFLATE_SUCCESS;
+  stock_libdeflate_free_decompressor(d);
   r.bytes.resize(r.done ? produced : 0);
   return r;
 }
@@ -66,13 +66,13 @@ Reading Whole(const Bytes& stream) {
   r.bytes.resize(Room);
   size_t produced = 0;
   r.done = InflateWhole(stream.data(), stream.size(), r.bytes.data(), Room,
-                        &produced) == WholeInflate::Done;
+                        &produced);
   r.bytes.resize(r.done ? produced : 0);
   return r;
 }
 
 struct Expected {
-  bool lenientReads;  // libdeflate alone succeeds
+  bool lenientReads;  // the stock libdeflate succeeds
   bool fastPath;      // the one-call inflate takes it
 };
 
@@ -167,14 +167,12 @@ TEST(WholeInflateTest, SpaceShortOfTheBytesIsNoAnswer) {
       raw);
   Bytes out(raw.size());
   size_t produced = 0;
-  EXPECT_EQ(InflateWhole(stream.data(), stream.size(), out.data(),
-                         raw.size() - 1, &produced),
-            WholeInflate::Refused);
+  EXPECT_FALSE(InflateWhole(stream.data(), stream.size(), out.data(),
+                            raw.size() - 1, &produced));
   EXPECT_FALSE(UncompressWhole(stream.data(), stream.size(), out.data(),
                                raw.size() - 1, &produced));
-  ASSERT_EQ(InflateWhole(stream.data(), stream.size(), out.data(), raw.size(),
-                         &produced),
-            WholeInflate::Done);
+  ASSERT_TRUE(InflateWhole(stream.data(), stream.size(), out.data(), raw.size(),
+                           &produced));
   EXPECT_EQ(produced, raw.size());
   EXPECT_EQ(out, raw);
   out.assign(out.size(), 0);
