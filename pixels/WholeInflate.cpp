@@ -21,6 +21,11 @@ constexpr size_t ZlibCheckBytes = 4;
 
 bool InflateWhole(const uint8_t* block, size_t blockSize, uint8_t* out,
                   size_t space, size_t* produced) {
+  // Too short for a header and a check value, or no bytes at all (which
+  // libdeflate must not be handed: it computes the end of a null pointer).
+  if (block == nullptr || blockSize < ZlibHeaderBytes + ZlibCheckBytes) {
+    return false;
+  }
   std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor(
       libdeflate_alloc_decompressor());
   if (!decompressor) return false;

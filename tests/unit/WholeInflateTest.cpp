@@ -182,6 +182,22 @@ TEST(WholeInflateTest, SpaceShortOfTheBytesIsNoAnswer) {
   EXPECT_EQ(out, raw);
 }
 
+TEST(WholeInflateTest, NoStreamOrTooShortAStreamIsNoAnswer) {
+  // No bytes at all (as an empty block comes: no pointer), and fewer than a
+  // header and a check value.
+  uint8_t out[16] = {};
+  size_t produced = 0;
+  EXPECT_FALSE(InflateWhole(nullptr, 0, out, sizeof out, &produced));
+  const Bytes stream = testing::Deflate(Bytes{});
+  for (size_t cut = 0; cut < stream.size(); ++cut) {
+    EXPECT_FALSE(InflateWhole(stream.data(), cut, out, sizeof out, &produced))
+        << cut;
+  }
+  EXPECT_TRUE(
+      InflateWhole(stream.data(), stream.size(), out, sizeof out, &produced));
+  EXPECT_EQ(produced, 0u);
+}
+
 class CraftedExpansionTest : public ::testing::Test {
  protected:
   CraftedExpansionTest() : editor(editor::LoadModule()), scope(editor) {}
