@@ -1,8 +1,9 @@
 // The open sequence (ReadStart, then every layer through ReadLayerFinish,
-// ReadFinish) of three documents (the painting, noise layers, small layers
-// on a large canvas) against one uncompress per layer into a buffer of the
-// exact size; for the painting also the capacity-growth rule as the module
-// first ran it, restarting zlib after every doubling, on plain buffers.
+// ReadFinish) of four documents (the painting, noise layers, small layers
+// on a large canvas, one large layer) against one uncompress per layer into a
+// buffer of the exact size; for the painting also the capacity-growth rule as
+// the module first ran it, restarting zlib after every doubling, on plain
+// buffers.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -82,6 +83,10 @@ BENCHMARK(OpenSequence<SmallLayersKind>)
     ->Name("Open/SmallLayersSequence")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(OpenSequence<LargeLayerKind>)
+    ->Name("Open/LargeLayerSequence")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void GrowthRule(benchmark::State& state) {
   const auto& blocks = PaintingBlocks();
@@ -146,6 +151,10 @@ BENCHMARK(ExpandBlocks<SmallLayersKind>)
     ->Name("Open/SmallLayersExpandBlocks")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(ExpandBlocks<LargeLayerKind>)
+    ->Name("Open/LargeLayerExpandBlocks")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // One uncompress of layer `i` into `out`, given exactly the layer's size.
 void UncompressLayer(benchmark::State& state, const OpenDocument& document,
@@ -182,6 +191,10 @@ BENCHMARK(UncompressExact<SmallLayersKind>)
     ->Name("Open/SmallLayersUncompressExact")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(UncompressExact<LargeLayerKind>)
+    ->Name("Open/LargeLayerUncompressExact")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The least work an open can do: one exact uncompress per layer and its
 // canvas, every byte of which written once (zeros where the layer does not
@@ -191,8 +204,8 @@ template <int Kind>
 void UncompressExactOntoCanvas(benchmark::State& state) {
   const OpenDocument& document = DocumentOf(Kind);
   std::vector<uint8_t> out = LargestLayerRoom(document);
-  const size_t stride = size_t(PaintingWidth) * 4;
-  std::vector<uint8_t> canvas(stride * PaintingHeight);
+  const size_t stride = size_t(document.canvasWidth) * 4;
+  std::vector<uint8_t> canvas(stride * size_t(document.canvasHeight));
   for (auto _ : state) {
     for (size_t i = 0; i < document.blocks.size(); ++i) {
       UncompressLayer(state, document, i, out);
@@ -221,6 +234,10 @@ BENCHMARK(UncompressExactOntoCanvas<NoiseKind>)
     ->UseRealTime();
 BENCHMARK(UncompressExactOntoCanvas<SmallLayersKind>)
     ->Name("Open/SmallLayersUncompressExactOntoCanvas")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(UncompressExactOntoCanvas<LargeLayerKind>)
+    ->Name("Open/LargeLayerUncompressExactOntoCanvas")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -19,6 +19,8 @@ OpenDocument PaintingDocument() {
   document.layerBytes.assign(document.blocks.size(), LayerBytes);
   document.rects.assign(document.blocks.size(),
                         {0, 0, PaintingWidth, PaintingHeight});
+  document.canvasWidth = PaintingWidth;
+  document.canvasHeight = PaintingHeight;
   return document;
 }
 
@@ -43,6 +45,8 @@ OpenDocument NoiseDocument() {
   document.layerBytes.assign(document.blocks.size(), LayerBytes);
   document.rects.assign(document.blocks.size(),
                         {0, 0, PaintingWidth, PaintingHeight});
+  document.canvasWidth = PaintingWidth;
+  document.canvasHeight = PaintingHeight;
   return document;
 }
 
@@ -79,6 +83,40 @@ OpenDocument SmallLayersDocument() {
   document.blocks = BlocksOf(document.file);
   document.layerBytes.assign(document.blocks.size(),
                              int64_t(width) * height * 4);
+  document.canvasWidth = PaintingWidth;
+  document.canvasHeight = PaintingHeight;
+  return document;
+}
+
+// One layer of 4000 x 4000: the painting's eight layers side by side as
+// tiles of 1600 x 1200 (cut at the right and bottom edges), a different one
+// in each tile; a block of zlib level 6, as the module writes it.
+OpenDocument LargeLayerDocument() {
+  constexpr int32_t side = 4000;
+  const Painting& painting = ThePainting();
+  testing::Bytes pixels(size_t(side) * side * 4);
+  for (int32_t y = 0; y < side; ++y) {
+    for (int32_t x = 0; x < side; x += PaintingWidth) {
+      const int32_t tile = (x / PaintingWidth + 3 * (y / PaintingHeight)) % 8;
+      const std::vector<uint8_t>& stored = painting.stored[size_t(tile)];
+      const size_t from = size_t(y % PaintingHeight) * PaintingWidth * 4;
+      const size_t count = size_t(std::min(PaintingWidth, side - x)) * 4;
+      std::memcpy(&pixels[(size_t(y) * side + size_t(x)) * 4], &stored[from],
+                  count);
+    }
+  }
+  testing::MirelleFileBuilder builder;
+  builder.Header(1, 16, side, side)
+      .Info(testing::ImageXml(
+          side, side,
+          {"name=\"large\" x=\"0\" y=\"0\" width=\"4000\" height=\"4000\""}))
+      .Layer(pixels);
+  OpenDocument document{
+      "large layer", builder.Build(), {}, {}, {{0, 0, side, side}}};
+  document.blocks = BlocksOf(document.file);
+  document.layerBytes.assign(document.blocks.size(), int64_t(pixels.size()));
+  document.canvasWidth = side;
+  document.canvasHeight = side;
   return document;
 }
 
@@ -90,7 +128,9 @@ const OpenDocument& DocumentOf(int kind) {
   static const OpenDocument noise = NoiseDocument();
   if (kind == NoiseKind) return noise;
   static const OpenDocument small = SmallLayersDocument();
-  return small;
+  if (kind == SmallLayersKind) return small;
+  static const OpenDocument large = LargeLayerDocument();
+  return large;
 }
 
 }  // namespace mirelle::bench
