@@ -14,7 +14,7 @@
 #include <memory>
 #include <new>
 
-#include "host/OwnedBuffer.h"
+#include "pixels/GrowthAttempts.h"
 #include "pixels/OutputGrowth.h"
 #include "pixels/PixelBlock.h"
 #include "pixels/WholeInflate.h"
@@ -56,35 +56,6 @@ int16_t RequestAttempts(SuiteRegistry& suites, int64_t capacity, int64_t limit,
   }
 }
 
-// The rule itself: every attempt starts from nothing.
-int16_t UncompressAttempts(SuiteRegistry& suites, const void* block,
-                           int32_t blockSize, int64_t capacity, int64_t limit,
-                           void** slot, int32_t* length) {
-  for (;;) {
-    void* buffer = suites.AllocateBuffer(int32_t(capacity));
-    if (buffer == nullptr) {
-      *length = int32_t(capacity);
-      return NoBufferCode;
-    }
-    *slot = buffer;
-    uLongf produced = uLongf(capacity);
-    const int code =
-        uncompress(static_cast<Bytef*>(buffer), &produced,
-                   static_cast<const Bytef*>(block), uLong(blockSize));
-    if (code == Z_BUF_ERROR) {
-      const int64_t next = NextCapacity(capacity, limit);
-      if (next > capacity) {
-        suites.DisposeBuffer(buffer);
-        *slot = nullptr;
-        capacity = next;
-        continue;
-      }
-    }
-    *length = code == Z_OK ? int32_t(produced) : int32_t(capacity);
-    return int16_t(code);
-  }
-}
-
 // The stream inflated into `space` bytes at `out` at once, where that
 // gives zlib's answer for every capacity: by libdeflate, or, where it
 // refuses the stream (damaged, or read otherwise by zlib), by one
@@ -122,8 +93,9 @@ int16_t ExpandBlockKeepingScratch(SuiteRegistry& suites, const void* block,
     *inScratch = code == Z_OK;
     return code;
   }
-  return UncompressAttempts(suites, block, blockSize, first, limit, bufferSlot,
-                            length);
+  // The rule itself: every attempt uncompress() from the first byte.
+  return RunZlibAttempts(suites, uncompress, block, blockSize, first, limit,
+                         bufferSlot, length);
 }
 
 int16_t ExpandBlock(SuiteRegistry& suites, const void* block, int32_t blockSize,

@@ -11,14 +11,11 @@
 #include "host/OwnedBuffer.h"
 #include "host/SizeProduct.h"
 #include "pixels/BlockExpansion.h"
+#include "pixels/GrowthAttempts.h"
 #include "pixels/OutputGrowth.h"
 
 namespace mirelle {
 namespace {
-
-// One zlib pass over the whole input into *outLength bytes of output.
-using ZlibPass = int (*)(Bytef* out, uLongf* outLength, const Bytef* in,
-                         uLong inLength);
 
 int DeflatePass(Bytef* out, uLongf* outLength, const Bytef* in,
                 uLong inLength) {
@@ -37,30 +34,8 @@ int16_t GrowUntilFits(SuiteRegistry& suites, ZlibPass pass, const void* input,
     *length = 0;
     return Z_STREAM_ERROR;  // a caller's bug, not a file's fault
   }
-  int64_t capacity = FirstCapacity(inputLength);
-  for (;;) {
-    void* buffer = suites.AllocateBuffer(int32_t(capacity));
-    if (buffer == nullptr) {
-      *length = int32_t(capacity);
-      return NoBufferCode;
-    }
-    *slot = buffer;
-    uLongf produced = uLongf(capacity);
-    const int code = pass(static_cast<Bytef*>(buffer), &produced,
-                          static_cast<const Bytef*>(input), uLong(inputLength));
-    if (code == Z_BUF_ERROR) {
-      const int64_t next = NextCapacity(capacity, limit);
-      if (next > capacity) {
-        // Each attempt starts from nothing.
-        suites.DisposeBuffer(buffer);
-        *slot = nullptr;
-        capacity = next;
-        continue;
-      }
-    }
-    *length = code == Z_OK ? int32_t(produced) : int32_t(capacity);
-    return int16_t(code);
-  }
+  return RunZlibAttempts(suites, pass, input, inputLength,
+                         FirstCapacity(inputLength), limit, slot, length);
 }
 
 // The part [first, end) of a run of `extent` from `start` that lies in
