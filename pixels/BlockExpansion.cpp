@@ -59,11 +59,18 @@ int16_t RequestAttempts(SuiteRegistry& suites, int64_t capacity, int64_t limit,
 // The stream inflated into `space` bytes at `out` at once, where that
 // gives zlib's answer for every capacity: by libdeflate, or, where it
 // refuses the stream (damaged, or read otherwise by zlib), by one
-// uncompress().
+// uncompress(). A stream that needs more space is left to the rule.
 bool InflateAtOnce(const uint8_t* block, int32_t blockSize, uint8_t* out,
                    size_t space, size_t* produced) {
-  return InflateWhole(block, size_t(blockSize), out, space, produced) ||
-         UncompressWhole(block, size_t(blockSize), out, space, produced);
+  switch (InflateWhole(block, size_t(blockSize), out, space, produced)) {
+    case WholeInflate::Done:
+      return true;
+    case WholeInflate::NoRoom:
+      return false;
+    case WholeInflate::Refused:
+      break;
+  }
+  return UncompressWhole(block, size_t(blockSize), out, space, produced);
 }
 
 }  // namespace
@@ -86,7 +93,7 @@ int16_t ExpandBlockKeepingScratch(SuiteRegistry& suites, const void* block,
       std::min<int64_t>(int64_t(scratch.size), LastCapacity(first, limit)));
   size_t produced = 0;
   if (scratch.bytes != nullptr &&
-      InflateAtOnce(static_cast<const uint8_t*>(block), size_t(blockSize),
+      InflateAtOnce(static_cast<const uint8_t*>(block), blockSize,
                     scratch.bytes, space, &produced)) {
     const int16_t code = RequestAttempts(suites, first, limit,
                                          int64_t(produced), bufferSlot, length);

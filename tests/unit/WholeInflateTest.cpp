@@ -66,7 +66,7 @@ Reading Whole(const Bytes& stream) {
   r.bytes.resize(Room);
   size_t produced = 0;
   r.done = InflateWhole(stream.data(), stream.size(), r.bytes.data(), Room,
-                        &produced);
+                        &produced) == WholeInflate::Done;
   r.bytes.resize(r.done ? produced : 0);
   return r;
 }
@@ -167,12 +167,14 @@ TEST(WholeInflateTest, SpaceShortOfTheBytesIsNoAnswer) {
       raw);
   Bytes out(raw.size());
   size_t produced = 0;
-  EXPECT_FALSE(InflateWhole(stream.data(), stream.size(), out.data(),
-                            raw.size() - 1, &produced));
+  EXPECT_EQ(InflateWhole(stream.data(), stream.size(), out.data(),
+                         raw.size() - 1, &produced),
+            WholeInflate::NoRoom);
   EXPECT_FALSE(UncompressWhole(stream.data(), stream.size(), out.data(),
                                raw.size() - 1, &produced));
-  ASSERT_TRUE(InflateWhole(stream.data(), stream.size(), out.data(), raw.size(),
-                           &produced));
+  ASSERT_EQ(InflateWhole(stream.data(), stream.size(), out.data(), raw.size(),
+                         &produced),
+            WholeInflate::Done);
   EXPECT_EQ(produced, raw.size());
   EXPECT_EQ(out, raw);
   out.assign(out.size(), 0);
@@ -187,14 +189,17 @@ TEST(WholeInflateTest, NoStreamOrTooShortAStreamIsNoAnswer) {
   // header and a check value.
   uint8_t out[16] = {};
   size_t produced = 0;
-  EXPECT_FALSE(InflateWhole(nullptr, 0, out, sizeof out, &produced));
+  EXPECT_EQ(InflateWhole(nullptr, 0, out, sizeof out, &produced),
+            WholeInflate::Refused);
   const Bytes stream = testing::Deflate(Bytes{});
   for (size_t cut = 0; cut < stream.size(); ++cut) {
-    EXPECT_FALSE(InflateWhole(stream.data(), cut, out, sizeof out, &produced))
+    EXPECT_EQ(InflateWhole(stream.data(), cut, out, sizeof out, &produced),
+              WholeInflate::Refused)
         << cut;
   }
-  EXPECT_TRUE(
-      InflateWhole(stream.data(), stream.size(), out, sizeof out, &produced));
+  EXPECT_EQ(
+      InflateWhole(stream.data(), stream.size(), out, sizeof out, &produced),
+      WholeInflate::Done);
   EXPECT_EQ(produced, 0u);
 }
 
