@@ -34,7 +34,9 @@ void AddGlobalOptions(CLI::App& app, CommandLine& line) {
   for (const std::string& name : Tool().globalOptions) {
     const OptionEntry& option = FindOption(name);
     if (name == "--version") {
-      app.set_version_flag(name, VersionText(), option.summary);
+      // Made only when asked for: on Windows it reads the DLL's version.
+      app.set_version_flag(
+          name, [] { return VersionText(); }, option.summary);
     } else if (option.bind != nullptr) {
       option.bind(app, Names(option), option.summary, line);
     }
@@ -174,6 +176,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& given,
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
     const bool helpOrVersion = error.get_exit_code() == 0;
+    parsed.versionShown =
+        dynamic_cast<const CLI::CallForVersion*>(&error) != nullptr;
     problem = helpOrVersion ? "" : CheckFirstWord(args);
     if (problem.empty()) {
       const int code = app.exit(error, out, err);

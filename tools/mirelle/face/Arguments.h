@@ -13,6 +13,7 @@ namespace mirelle::tool {
 struct ParsedArguments {
   bool proceed = false;  // false: help, version or an error was printed
   int exitCode = 0;
+  bool versionShown = false;  // the version was printed
   CommandLine commandLine;
 };
 

@@ -1,5 +1,4 @@
 // mirelle: the command-line tool for Mirelle files, on the module's own code.
-#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -28,9 +27,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out) {
     const ParsedArguments parsed = ParseArguments(args, out, std::cerr);
     // The version was printed, saying that the module is missing; without
     // it nothing the tool is for can work.
-    if (!parsed.proceed && parsed.exitCode == 0 &&
-        std::find(args.begin(), args.end(), "--version") != args.end() &&
-        ModuleSession::ModuleMissing()) {
+    if (parsed.versionShown && ModuleSession::ModuleMissing()) {
       std::cerr << "mirelle: " << ModuleSession::LoadFailure() << "\n";
       return ExitRefused;
     }

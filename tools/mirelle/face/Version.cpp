@@ -44,11 +44,12 @@ std::string ModuleFileVersion() {
 std::string VersionText() {
   std::string text = "mirelle " MIRELLE_TOOL_VERSION;
 #ifdef _WIN32
+  if (ModuleSession::ModuleMissing()) {
+    return text + " (" + ModuleSession::LoadFailure() + ")";
+  }
   const std::string module = ModuleFileVersion();
-  text += ModuleSession::ModuleMissing()
-              ? " (" + ModuleSession::LoadFailure() + ")"
-          : module.empty() ? " (MirelleFormat.dll: no version resource)"
-                           : " (MirelleFormat.dll " + module + ")";
+  text += module.empty() ? " (MirelleFormat.dll: no version resource)"
+                         : " (MirelleFormat.dll " + module + ")";
 #else
   text += " (module linked in)";
 #endif
