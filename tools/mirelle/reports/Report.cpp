@@ -58,7 +58,6 @@ FileReport ReportFromOpenedImage(const std::string& path, int64_t fileBytes,
 }
 
 void AddDiagnosis(FileReport& report, const Diagnosis& diagnosis) {
-  report.diagnosed = true;
   report.diagnosis = diagnosis.stop;
   for (size_t i = 0; i < report.layers.size() && i < diagnosis.layers.size();
        ++i) {

@@ -66,7 +66,6 @@ struct FileReport {
   // The tool's own reason why the reader stops ("" when it reads the file
   // whole, or when it was not diagnosed).
   std::string diagnosis;
-  bool diagnosed = false;
   int32_t width = 0;
   int32_t height = 0;
   std::optional<ImageFormat> format;  // from the open sequence only

@@ -88,7 +88,6 @@ void PrintUnreadableJson(const std::string& argument, const std::string& reason,
   report.path = argument;
   report.fileBytes = -1;
   report.result = FileNotFound;
-  report.diagnosed = true;
   report.diagnosis = reason;
   PrintReportJson(report, out);
 }
