@@ -67,7 +67,7 @@ int RunConvert(const CommandLine& line, std::ostream& out, std::ostream& err) {
   job.maxWork = line.maxWork;
   job.quiet = line.quiet;
   job.keepLayers = line.keepLayers;
-  job.showProgress = line.errorIsTerminal && !line.quiet;
+  job.progress = ProgressWantedBy(line);
   job.standardOutput = &out;
   return from == ".mirl" ? ConvertMirlToOra(job, err)
                          : ConvertOraToMirl(job, err);

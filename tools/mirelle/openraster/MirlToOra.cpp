@@ -125,7 +125,7 @@ int ConvertMirlToOra(const Conversion& job, std::ostream& err) {
   // again as the file is put in place.
   ModuleSession session;
   editor::OpenedImage image;
-  Progress progress(err, job.showProgress);
+  Progress progress(err, job.progress);
   Warnings warnings(err, job.quiet, &progress);
   ArchiveBuilder builder(session.Keys());
   bool archiveFailed = false;

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "tools/mirelle/base/Progress.h"
 #include "tools/mirelle/sequences/CanvasLimits.h"
 #include "tools/mirelle/sequences/WorkBudget.h"
 
@@ -19,8 +20,8 @@ struct Conversion {
   bool replace = false;  // an existing output may be replaced
   int64_t maxPixels = DefaultMaxPixels;
   int64_t maxWork = DefaultMaxWork;  // layers (or entries) times their pixels
-  bool quiet = false;                      // no "wrote" line, no warnings
-  bool showProgress = false;               // a progress line on standard error
+  bool quiet = false;                // no "wrote" line, no warnings
+  ProgressWanted progress;           // the progress line on standard error
   std::ostream* standardOutput = nullptr;  // where an output of "-" goes
   // .ora to .mirl: every layer kept (groups flattened in place, operations
   // a Mirelle file cannot hold drawn as normal) instead of the look.

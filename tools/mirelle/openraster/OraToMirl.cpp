@@ -121,7 +121,7 @@ int ConvertOraToMirl(const Conversion& job, std::ostream& err,
 
   // One layer's pixels at a time: each decoded (or composited) when the
   // save sequence reaches it, the one before released with its capacity.
-  Progress progress(err, job.showProgress);
+  Progress progress(err, job.progress);
   const int64_t total = int64_t(planned.size());
   editor::SaveOptions options;
   std::string layerError;
