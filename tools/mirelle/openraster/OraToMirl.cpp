@@ -15,7 +15,6 @@
 #include "tools/mirelle/openraster/OraComposite.h"
 #include "tools/mirelle/openraster/OraConvert.h"
 #include "tools/mirelle/openraster/OraMergePlan.h"
-#include "tools/mirelle/sequences/CanvasLimits.h"
 #include "tools/mirelle/sequences/SaveDocument.h"
 #include "tools/mirelle/sequences/WorkBudget.h"
 
@@ -73,12 +72,6 @@ int ConvertOraToMirl(const Conversion& job, std::ostream& err,
   if (!ReadOraArchive(job.input, zip, stack, error, job.maxPixels)) {
     err << "mirelle: " << ShownPath(job.input) << ": " << EscapedText(error)
         << "\n";
-    return ExitRefused;
-  }
-  if (const std::string refusal =
-          CanvasLimitRefusal(stack.width, stack.height, job.maxPixels);
-      !refusal.empty()) {
-    err << "mirelle: " << ShownPath(job.input) << ": " << refusal << "\n";
     return ExitRefused;
   }
   Warnings warnings(err, job.quiet);
