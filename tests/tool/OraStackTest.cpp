@@ -277,14 +277,17 @@ TEST(OraStack, WrittenStacksReadBackWithNamesThatNeedEscaping) {
 TEST(OraStack, CompositeOperationsMapBothWays) {
   for (int i = 0; i < BlendModeCount; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(BlendModeFromCompositeOp(CompositeOpName(BlendMode(i))),
-              BlendMode(i));
+    const auto operation =
+        OperationFromCompositeOp(CompositeOpName(BlendMode(i)));
+    ASSERT_TRUE(operation.has_value());
+    EXPECT_EQ(StoredBlendMode(*operation), BlendMode(i));
   }
   EXPECT_EQ(std::string(CompositeOpName(BlendMode::LinearDodge)), "svg:plus");
   EXPECT_EQ(std::string(CompositeOpName(BlendMode::Subtract)),
             "krita:subtract");
-  EXPECT_EQ(BlendModeFromCompositeOp(""), BlendMode::Normal);
-  EXPECT_EQ(BlendModeFromCompositeOp("svg:color-dodge"), std::nullopt);
+  EXPECT_EQ(StoredBlendMode(*OperationFromCompositeOp("")), BlendMode::Normal);
+  EXPECT_EQ(StoredBlendMode(*OperationFromCompositeOp("svg:color-dodge")),
+            std::nullopt);
 }
 
 }  // namespace

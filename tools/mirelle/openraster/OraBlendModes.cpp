@@ -3,25 +3,6 @@
 namespace mirelle::tool {
 namespace {
 
-struct CompositeOp {
-  BlendMode mode;
-  const char* name;
-};
-
-// In the order of BlendMode.
-constexpr CompositeOp CompositeOps[] = {
-    {BlendMode::Normal, "svg:src-over"},
-    {BlendMode::Darken, "svg:darken"},
-    {BlendMode::Multiply, "svg:multiply"},
-    {BlendMode::Lighten, "svg:lighten"},
-    {BlendMode::Screen, "svg:screen"},
-    {BlendMode::LinearDodge, "svg:plus"},
-    {BlendMode::Overlay, "svg:overlay"},
-    {BlendMode::Difference, "svg:difference"},
-    {BlendMode::Subtract, "krita:subtract"},
-};
-static_assert(sizeof CompositeOps / sizeof CompositeOps[0] == BlendModeCount);
-
 struct NamedOperation {
   CompositeOperation operation;
   const char* name;
@@ -73,16 +54,11 @@ std::optional<CompositeOperation> OperationFromCompositeOp(
 }
 
 const char* CompositeOpName(BlendMode mode) {
-  return CompositeOps[int(mode)].name;
-}
-
-std::optional<BlendMode> BlendModeFromCompositeOp(const std::string& op) {
-  // No attribute means the default, source-over.
-  if (op.empty()) return BlendMode::Normal;
-  for (const CompositeOp& entry : CompositeOps) {
-    if (op == entry.name) return entry.mode;
+  const CompositeOperation operation = OperationOf(mode);
+  for (const NamedOperation& entry : Operations) {
+    if (entry.operation == operation) return entry.name;
   }
-  return std::nullopt;
+  return "svg:src-over";  // not reached: every mode's operation is named
 }
 
 }  // namespace mirelle::tool

@@ -11,9 +11,8 @@
 
 namespace mirelle::tool {
 
+// The name of the mode's operation (below).
 const char* CompositeOpName(BlendMode mode);
-// nullopt for an operation none of the modes has.
-std::optional<BlendMode> BlendModeFromCompositeOp(const std::string& op);
 // Any operation OpenRaster names (W3C's blend modes and Porter-Duff
 // operators as svg:*, Krita's subtract); nullopt for others.
 std::optional<CompositeOperation> OperationFromCompositeOp(
