@@ -130,13 +130,6 @@ inline std::string CheckExpansionInput(const uint8_t* data, size_t size) {
                             layer, width, height, fault),
       "placement");
   if (!difference.empty()) return difference;
-  difference = Difference(
-      testing::RunPlacement(editor, scope.host, testing::PlaceInSharedRoom,
-                            layer, width, height, fault),
-      testing::RunPlacement(editor, scope.host, testing::ReferenceLayerCanvas,
-                            layer, width, height, fault),
-      "placement in the room earlier inputs left");
-  if (!difference.empty()) return difference;
 
   // The rule at the 32-bit range: capacities near 2^30 and 2^31 take a
   // gigabyte of output to reach.

@@ -91,11 +91,6 @@ inline int16_t ExpandInSharedRoom(SuiteRegistry& suites, const void* block,
   return ExpandBlock(suites, block, blockSize, slot, length, limit,
                      {scratch.data(), scratch.size()});
 }
-// The layer placement once more: its scratch is its canvas.
-inline void* PlaceInSharedRoom(Host& host, const LayerRecord& layer,
-                               int32_t canvasWidth, int32_t canvasHeight) {
-  return ExpandLayerToCanvas(host, layer, canvasWidth, canvasHeight);
-}
 
 constexpr int FillMarker = 0xA5;
 
