@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "editor/HeldCanvas.h"
+#include "tests/support/MeasuredToolRun.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolRun.h"
 #include "tools/mirelle/base/ExitCodes.h"
@@ -26,10 +26,11 @@
 
 namespace fs = std::filesystem;
 using namespace mirelle::tool;
-using mirelle::editor::CanvasLedger;
 using Bytes = std::vector<uint8_t>;
+using mirelle::testing::MeasuredOutcome;
 using mirelle::testing::ReadText;
 using mirelle::testing::RunTool;
+using mirelle::testing::RunToolMeasured;
 using mirelle::testing::ToolOutcome;
 using mirelle::testing::WriteBytes;
 using mirelle::testing::WriteText;
@@ -76,14 +77,12 @@ void ExpectRefusedBeforeWork(const std::vector<std::vector<std::string>>& runs,
       std::string line;
       for (const std::string& arg : args) line += arg + " ";
       SCOPED_TRACE(line);
-      CanvasLedger::ResetPeak();
-      const int64_t before = CanvasLedger::PeakWithBuffersBytes();
-      const ToolOutcome run = RunTool(args);
+      const MeasuredOutcome run = RunToolMeasured(args);
       EXPECT_EQ(run.status, ExitCannotWrite) << run.err;
       EXPECT_EQ(run.err, "mirelle: cannot write " + target.name + ": " +
                              target.reason + "\n");
       EXPECT_EQ(run.out, "");
-      EXPECT_EQ(CanvasLedger::PeakWithBuffersBytes() - before, 0);
+      EXPECT_EQ(run.totalPeak, 0);
     }
   }
 }
