@@ -122,4 +122,15 @@ inline std::string ImageXml(int32_t width, int32_t height,
   return xml;
 }
 
+// `layers` layers of 1 x 1 pixel, named "l", without a blend mode, on a
+// canvas of width x height: a few bytes a layer, whatever the canvas.
+inline Bytes TinyLayersFile(int32_t width, int32_t height, int layers) {
+  std::vector<std::string> attributes(size_t(layers),
+                                      R"(name="l" width="1" height="1")");
+  MirelleFileBuilder file;
+  file.Header(1, 16, width, height).Info(ImageXml(width, height, attributes));
+  for (int i = 0; i < layers; ++i) file.Layer(Bytes{255, 1, 2, 3});
+  return file.Build();
+}
+
 }  // namespace mirelle::testing

@@ -15,8 +15,6 @@
 
 using namespace mirelle::tool;
 using mirelle::testing::Bytes;
-using mirelle::testing::ImageXml;
-using mirelle::testing::MirelleFileBuilder;
 using mirelle::testing::RunTool;
 using mirelle::testing::ToolOutcome;
 
@@ -25,13 +23,7 @@ namespace {
 // Layers without a blend mode reach the editor with key 0: none of the
 // nine modes, a warning each.
 Bytes UnknownBlendLayers(int layers) {
-  std::vector<std::string> attributes(size_t(layers),
-                                      R"(name="l" width="1" height="1")");
-  MirelleFileBuilder file;
-  file.Header(1, 16, 4, 4).Info(ImageXml(4, 4, attributes));
-  const Bytes block = mirelle::testing::Zlib({255, 1, 2, 3});
-  for (int i = 0; i < layers; ++i) file.Chunk("LAYR", block);
-  return file.Build();
+  return mirelle::testing::TinyLayersFile(4, 4, layers);
 }
 
 size_t Lines(const std::string& text, const std::string& part) {

@@ -19,23 +19,11 @@
 namespace fs = std::filesystem;
 using namespace mirelle::tool;
 using mirelle::testing::Bytes;
-using mirelle::testing::ImageXml;
-using mirelle::testing::MirelleFileBuilder;
+using mirelle::testing::TinyLayersFile;
 
 namespace {
 
 using Outcome = mirelle::testing::MeasuredOutcome;
-
-// `layers` layers of 1 x 1 pixel on a canvas of width x height: a few bytes
-// a layer, whatever the canvas.
-Bytes ManyLayersFile(int32_t width, int32_t height, int layers) {
-  std::vector<std::string> attributes(size_t(layers),
-                                      R"(name="l" width="1" height="1")");
-  MirelleFileBuilder file;
-  file.Header(1, 16, width, height).Info(ImageXml(width, height, attributes));
-  for (int i = 0; i < layers; ++i) file.Layer(Bytes{255, 1, 2, 3});
-  return file.Build();
-}
 
 class CliWorkBudgetTest : public mirelle::testing::FolderTest {
  protected:
@@ -82,7 +70,7 @@ TEST(WorkBudget, SumsWithoutWrappingAndNamesTheFigureAndTheFlag) {
 TEST_F(CliWorkBudgetTest, ManyLayersOnALargeCanvasAreRefusedBeforeAnyWork) {
   // 200 layers on 8192 x 8192: each within every per-layer limit, the sum
   // 2^26 x 200 pixels to expand and composite.
-  const Bytes bytes = ManyLayersFile(8192, 8192, 200);
+  const Bytes bytes = TinyLayersFile(8192, 8192, 200);
   ASSERT_LT(bytes.size(), 16000u);
   const std::string file = Write("many.mirl", bytes);
   const std::string refusal =
@@ -110,7 +98,7 @@ TEST_F(CliWorkBudgetTest, ManyLayersOnALargeCanvasAreRefusedBeforeAnyWork) {
 
 TEST_F(CliWorkBudgetTest, MaxWorkRaisesTheBudgetToTheExactFigure) {
   // 3 layers of 64 x 48: 9216 pixels; pack of 2 inputs: 6144.
-  const std::string file = Write("three.mirl", ManyLayersFile(64, 48, 3));
+  const std::string file = Write("three.mirl", TinyLayersFile(64, 48, 3));
   const std::string a = WritePng("a.png", 64, 48, 1);
   const std::string b = WritePng("b.png", 32, 16, 2);
   struct Case {
