@@ -145,7 +145,8 @@ inline std::vector<uint8_t> ZlibWrap(const std::vector<uint8_t>& deflate,
   return stream;
 }
 
-// A stored block of `bytes`, not the last.
+// A stored block of `bytes` (the last one when `last`); `lengthCheckFlip`
+// spoils the bits of its length check.
 inline void PutStored(DeflateBits& bits, const std::vector<uint8_t>& bytes,
                       bool last, uint16_t lengthCheckFlip = 0) {
   bits.Put(last ? 1 : 0, 1);
@@ -192,10 +193,6 @@ inline std::vector<CraftedStream> CraftedStreams() {
   std::vector<CraftedStream> out;
   const std::vector<uint8_t> none;
   auto repeatA = [](size_t count) { return std::vector<uint8_t>(count, 'A'); };
-  auto withA = [](std::vector<uint8_t> bytes, size_t count) {
-    bytes.insert(bytes.end(), count, 'A');
-    return bytes;
-  };
 
   // Fixed codes: length 258 by symbol 285 at distance 1 is deflate's;
   // symbols 286 and 287 are only the lenient tables' (length 258 there).
@@ -393,7 +390,6 @@ inline std::vector<CraftedStream> CraftedStreams() {
     bigWindow[1] = 0x1C;  // 2^16 window: 0x881C % 31 == 0
     out.push_back({"window-of-64-KiB", bigWindow, false});
   }
-  (void)withA;
   return out;
 }
 
