@@ -18,8 +18,9 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/support/Shell.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -138,11 +139,7 @@ TEST_F(CliOutputSafetyTest, SpecialTargetsAreRefusedAndLinksWrittenThrough) {
 
 // ---- the built tool in a process of its own --------------------------------
 
-// The shell's exit status of `command`, or -1 when it did not exit.
-int Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using mirelle::testing::Shell;
 
 const std::string Tool = MIRELLE_TOOL_PATH;
 

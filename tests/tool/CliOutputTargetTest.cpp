@@ -20,8 +20,9 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/support/Shell.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -124,11 +125,7 @@ TEST_F(CliOutputTargetTest, TargetsThatAreNoRegularFilesAreRefusedAtOnce) {
   EXPECT_FALSE(fs::exists("/dev/new-file.png"));
 }
 
-// The shell's exit status of `command`, or -1 when it did not exit.
-int Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using mirelle::testing::Shell;
 
 TEST_F(CliOutputTargetTest, StandardOutputByNameNeverReplacesARedirectedFile) {
   const std::string tool = MIRELLE_TOOL_PATH;
