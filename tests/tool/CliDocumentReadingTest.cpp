@@ -10,6 +10,7 @@
 #include "editor/OpenSession.h"
 #include "entry/ModuleState.h"
 #include "tests/support/MirelleFileBuilder.h"
+#include "tests/support/SampleFile.h"
 #include "tests/support/TestFolder.h"
 #include "tools/mirelle/sequences/ChunkList.h"
 #include "tools/mirelle/sequences/DocumentReading.h"
@@ -23,7 +24,7 @@ namespace editor = mirelle::editor;
 
 namespace {
 
-const std::string SamplePath = MIRELLE_SOURCE_DIR "/examples/sample.mirl";
+using mirelle::testing::SamplePath;
 const char* const ActionControlSuite = "3eb7c480-8797-11d1-8da7-00c04fd5f7ee";
 const char* const BufferSuite = "Velder Buffer Suite for Plug-ins";
 

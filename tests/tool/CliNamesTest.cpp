@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/SampleFile.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolRun.h"
 #include "tools/mirelle/base/ExitCodes.h"
@@ -20,7 +21,7 @@ using mirelle::testing::ToolOutcome;
 
 namespace {
 
-const std::string SamplePath = MIRELLE_SOURCE_DIR "/examples/sample.mirl";
+using mirelle::testing::SamplePath;
 
 struct Script {
   const char* what;

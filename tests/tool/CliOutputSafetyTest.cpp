@@ -10,6 +10,7 @@
 #include <random>
 
 #include "tests/support/MirelleFileBuilder.h"
+#include "tests/support/SampleFile.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolRun.h"
 #include "tools/mirelle/base/ExitCodes.h"
@@ -36,7 +37,7 @@ using mirelle::testing::WriteText;
 
 namespace {
 
-const std::string SamplePath = MIRELLE_SOURCE_DIR "/examples/sample.mirl";
+using mirelle::testing::SamplePath;
 
 class CliOutputSafetyTest : public mirelle::testing::FolderTest {
  protected:
@@ -251,11 +252,11 @@ TEST_F(CliOutputSafetyTest, ExistingTargetsAreNamedEscaped) {
   // in names.
   const std::string name = Path("kept\xE2\x80\xAE.out");
   WriteText(PathFromUtf8(name), "keep");
-  const std::string sample = MIRELLE_SOURCE_DIR "/examples/sample.mirl";
-  ASSERT_EQ(RunTool({"flatten", sample, Path("flat.png")}).status, ExitSuccess);
+  ASSERT_EQ(RunTool({"flatten", SamplePath, Path("flat.png")}).status,
+            ExitSuccess);
   for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"flatten", sample, name},
-                                             {"thumbnail", sample, name},
+       std::vector<std::vector<std::string>>{{"flatten", SamplePath, name},
+                                             {"thumbnail", SamplePath, name},
                                              {"pack", name, Path("flat.png")},
                                              {"demo", name}}) {
     SCOPED_TRACE(args[0]);
@@ -270,8 +271,7 @@ TEST_F(CliOutputSafetyTest, ExistingTargetsAreNamedEscaped) {
 }
 
 TEST_F(CliOutputSafetyTest, AnExtensionThatIsNotWhatIsWrittenIsWarnedOf) {
-  const std::string sample = MIRELLE_SOURCE_DIR "/examples/sample.mirl";
-  const ToolOutcome jpeg = RunTool({"flatten", sample, Path("out.jpg")});
+  const ToolOutcome jpeg = RunTool({"flatten", SamplePath, Path("out.jpg")});
   EXPECT_EQ(jpeg.status, ExitSuccess);
   EXPECT_NE(jpeg.err.find("mirelle: warning: " + Path("out.jpg") +
                           ": the name ends in \".jpg\", but a PNG image is "
@@ -280,14 +280,15 @@ TEST_F(CliOutputSafetyTest, AnExtensionThatIsNotWhatIsWrittenIsWarnedOf) {
       << jpeg.err;
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{
-           {"flatten", sample, Path("out.PNG")},
-           {"flatten", sample, Path("noextension")},
-           {"flatten", sample, "-"},
-           {"flatten", sample, Path("quiet.jpg"), "--quiet"}}) {
+           {"flatten", SamplePath, Path("out.PNG")},
+           {"flatten", SamplePath, Path("noextension")},
+           {"flatten", SamplePath, "-"},
+           {"flatten", SamplePath, Path("quiet.jpg"), "--quiet"}}) {
     EXPECT_EQ(RunTool(args).err.find("warning"), std::string::npos) << args[2];
   }
-  EXPECT_NE(RunTool({"thumbnail", sample, Path("t.gif")}).err.find("warning"),
-            std::string::npos);
+  EXPECT_NE(
+      RunTool({"thumbnail", SamplePath, Path("t.gif")}).err.find("warning"),
+      std::string::npos);
   EXPECT_NE(RunTool({"demo", Path("d.ora")}).err.find("warning"),
             std::string::npos);
 }

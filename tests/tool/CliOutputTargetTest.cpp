@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "tests/support/MeasuredToolRun.h"
+#include "tests/support/SampleFile.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolRun.h"
 #include "tools/mirelle/base/ExitCodes.h"
@@ -38,7 +39,7 @@ using mirelle::testing::WriteText;
 
 namespace {
 
-const std::string SamplePath = MIRELLE_SOURCE_DIR "/examples/sample.mirl";
+using mirelle::testing::SamplePath;
 
 class CliOutputTargetTest : public mirelle::testing::FolderTest {
  protected:

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/SampleFile.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolRun.h"
 #include "tools/mirelle/base/ExitCodes.h"
@@ -27,7 +28,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-const std::string SamplePath = MIRELLE_SOURCE_DIR "/examples/sample.mirl";
+using mirelle::testing::SamplePath;
 
 std::vector<json> JsonLines(const std::string& text) {
   std::vector<json> reports;

@@ -9,6 +9,7 @@
 
 #include "editor/OpenSession.h"
 #include "tests/support/MirelleFileBuilder.h"
+#include "tests/support/SampleFile.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolRun.h"
 #include "tools/mirelle/base/ExitCodes.h"
@@ -26,7 +27,7 @@ using nlohmann::json;
 
 namespace {
 
-const std::string SamplePath = MIRELLE_SOURCE_DIR "/examples/sample.mirl";
+using mirelle::testing::SamplePath;
 
 RgbaImage DecodeFile(const fs::path& path) {
   RgbaImage image;

@@ -17,6 +17,7 @@
 
 #include "editor/EditorFile.h"
 #include "editor/Utf16Names.h"
+#include "tests/support/SampleFile.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ZipArchiveBuilder.h"
 #include "tools/mirelle/files/InputFile.h"
@@ -33,7 +34,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-const std::string SamplePath = MIRELLE_SOURCE_DIR "/examples/sample.mirl";
+using mirelle::testing::SamplePath;
 
 fs::path TemporaryFolder() {
   wchar_t folder[MAX_PATH + 1] = {};
