@@ -5,8 +5,8 @@
 
 #include <sstream>
 
-#include "tools/mirelle/face/Arguments.h"
 #include "tools/mirelle/base/ExitCodes.h"
+#include "tools/mirelle/face/Arguments.h"
 #include "tools/mirelle/files/TextSafety.h"
 
 using namespace mirelle::tool;

@@ -11,7 +11,6 @@
 #include <iosfwd>
 #include <string>
 
-
 namespace mirelle::tool {
 
 // Whether standard error is a terminal (isatty / _isatty).

@@ -5,8 +5,8 @@
 #include "host/Protocol.h"
 #include "tools/mirelle/base/ExitCodes.h"
 #include "tools/mirelle/files/OutputFile.h"
-#include "tools/mirelle/sequences/Refusal.h"
 #include "tools/mirelle/files/TextSafety.h"
+#include "tools/mirelle/sequences/Refusal.h"
 
 namespace mirelle::tool {
 namespace {

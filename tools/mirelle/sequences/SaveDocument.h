@@ -6,8 +6,8 @@
 #include <string>
 
 #include "editor/SaveSession.h"
-#include "tools/mirelle/sequences/ModuleSession.h"
 #include "tools/mirelle/base/Progress.h"
+#include "tools/mirelle/sequences/ModuleSession.h"
 
 namespace mirelle::tool {
 
