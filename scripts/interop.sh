@@ -102,21 +102,23 @@ within() {  # within WHAT LIMIT LEVELS
 }
 
 echo "== interop with $(dpkg-query -W -f='krita ${Version}' krita) and $(dpkg-query -W -f='mypaint ${Version}' mypaint)"
+# The example's layers as PNG files, for the documents below and for the
+# comparisons of the example's own layers.
+"$tool" --quiet export "$here/examples/sample.mirl" sample-ours >/dev/null
+declare -A source=([sample]="$here/examples/sample.mirl" [modes]=modes.mirl)
 # A document with every blend mode, opacities from 0 to 255 and hidden
 # layers: the example's layers packed again through the save sequence.
-"$tool" --quiet export "$here/examples/sample.mirl" parts >/dev/null
 modes=(darken multiply lighten screen linear-dodge overlay difference subtract)
 opacities=(255 200 128 77 254 1 160 230)
-args=(parts/00-Sky_Sea.png --name "Sky & Sea" --opacity 255 --blend normal)
+args=(sample-ours/00-Sky_Sea.png --name "Sky & Sea" --opacity 255 --blend normal)
 for i in "${!modes[@]}"; do
-  args+=(parts/01-Sun.png --name "Sun ${modes[$i]}" --opacity "${opacities[$i]}" --blend "${modes[$i]}")
+  args+=(sample-ours/01-Sun.png --name "Sun ${modes[$i]}" --opacity "${opacities[$i]}" --blend "${modes[$i]}")
 done
-args+=(parts/02-Notiz_ber.png --name "Notiz über" --opacity 127 --blend multiply --hidden 9)
+args+=(sample-ours/02-Notiz_ber.png --name "Notiz über" --opacity 127 --blend multiply --hidden 9)
 "$tool" --quiet pack modes.mirl "${args[@]}" >/dev/null
 
 # A nested stack (a group), which our writer never makes, in a plain zip
 # (CMake's): Krita reads it and writes its own.
-"$tool" --quiet export "$here/examples/sample.mirl" sample-ours >/dev/null
 mkdir -p group/data
 cp sample-ours/00-Sky_Sea.png group/data/sky.png
 cp sample-ours/01-Sun.png group/data/sun.png
@@ -140,8 +142,7 @@ XML
 mkdir cases
 reference cases cases >cases.list
 for doc in sample modes; do
-  src="$here/examples/sample.mirl"; [[ $doc == modes ]] && src=modes.mirl
-  "$tool" --quiet convert "$src" "$doc.ora" >/dev/null
+  "$tool" --quiet convert "${source[$doc]}" "$doc.ora" >/dev/null
   in_background krita_export "$doc.ora" "$doc-krita.png"
   in_background krita_export "$doc.ora" "$doc-krita.ora"
 done
@@ -153,9 +154,9 @@ all_done
 echo "  ($((SECONDS - started)) s to here: $(($(wc -l <cases.list) + 5)) Krita runs)"
 
 for doc in sample modes; do
-  src="$here/examples/sample.mirl"; [[ $doc == modes ]] && src=modes.mirl
+  src="${source[$doc]}"
   echo "-- $doc.mirl"
-  "$tool" --quiet export --force "$src" "$doc-ours" >/dev/null
+  [[ -d "$doc-ours" ]] || "$tool" --quiet export "$src" "$doc-ours" >/dev/null
   # 1. Krita reads our archive and flattens it.
   "$tool" --quiet flatten "$src" "$doc-merged.png" >/dev/null
   flat="$(differ "$doc-merged.png" "$doc-krita.png")"
