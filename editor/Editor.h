@@ -26,6 +26,9 @@ using PluginEntry = void (*)(int16_t selector, HostCallBlock* callBlock,
 // PluginMain of the DLL at `path` (empty = MirelleFormat.dll next to the
 // program). Null when it cannot be loaded.
 PluginEntry LoadModule(const std::string& path = "");
+// Where LoadModule looks by default: MirelleFormat.dll next to the program
+// on Windows; empty natively, where the module is linked in.
+std::string DefaultModulePath();
 
 struct EditorHandleBlock {
   std::vector<uint8_t> bytes;

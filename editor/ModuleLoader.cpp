@@ -11,21 +11,23 @@
 namespace mirelle::editor {
 
 #ifdef _WIN32
+std::string DefaultModulePath() {
+  const std::string program = ProgramFileName();
+  const size_t slash = program.find_last_of("\\/");
+  return (slash == std::string::npos ? std::string()
+                                     : program.substr(0, slash + 1)) +
+         "MirelleFormat.dll";
+}
+
 PluginEntry LoadModule(const std::string& path) {
-  std::string where = path;
-  if (where.empty()) {
-    where = ProgramFileName();
-    const size_t slash = where.find_last_of("\\/");
-    where = (slash == std::string::npos ? std::string()
-                                        : where.substr(0, slash + 1)) +
-            "MirelleFormat.dll";
-  }
+  const std::string where = path.empty() ? DefaultModulePath() : path;
   HMODULE module = LoadLibraryW(WideName(where).c_str());
   if (module == nullptr) return nullptr;
   return reinterpret_cast<PluginEntry>(
       reinterpret_cast<void*>(GetProcAddress(module, "PluginMain")));
 }
 #else
+std::string DefaultModulePath() { return ""; }
 PluginEntry LoadModule(const std::string& /*path*/) { return &PluginMain; }
 #endif
 

@@ -20,15 +20,9 @@ ModuleSession::ModuleSession() {
   keys_ = EditorBlendKeys(*editor_);
 }
 
-#ifdef _WIN32
-std::string ModuleSession::ModulePath() {
-  const std::string program = editor::ProgramFileName();
-  const size_t slash = program.find_last_of("\\/");
-  return (slash == std::string::npos ? std::string()
-                                     : program.substr(0, slash + 1)) +
-         "MirelleFormat.dll";
-}
+std::string ModuleSession::ModulePath() { return editor::DefaultModulePath(); }
 
+#ifdef _WIN32
 bool ModuleSession::ModuleMissing() {
   const DWORD attributes =
       GetFileAttributesW(editor::WideName(ModulePath()).c_str());
@@ -36,7 +30,6 @@ bool ModuleSession::ModuleMissing() {
          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 #else
-std::string ModuleSession::ModulePath() { return ""; }
 bool ModuleSession::ModuleMissing() { return false; }
 #endif
 
