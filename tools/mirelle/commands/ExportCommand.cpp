@@ -40,15 +40,11 @@ int RunExport(const CommandLine& line, std::ostream& /*out*/,
         << "\n";
     return ExitRefused;
   }
-  // The canvas limits before the folder is made.
-  std::string refusal =
-      CanvasLimitRefusal(reading.width, reading.height, line.maxPixels);
-  // Only the layer of --layer is expanded when it is given.
+  // The canvas limits before the folder is made. Only the layer of --layer
+  // is expanded when it is given.
   const int64_t expanded = line.layer >= 0 ? 1 : int64_t(reading.layers.size());
-  if (refusal.empty()) {
-    refusal =
-        LayerWorkRefusal(expanded, reading.width, reading.height, line.maxWork);
-  }
+  std::string refusal = CanvasAndWorkRefusal(
+      expanded, reading.width, reading.height, line.maxPixels, line.maxWork);
   const int refusalStatus = refusal.empty() ? ExitCannotWrite : ExitRefused;
   if (refusal.empty()) refusal = PngSizeRefusal(reading.width, reading.height);
   if (!refusal.empty()) {

@@ -59,12 +59,9 @@ int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err) {
   ModuleSession session;
   PackLayers layers(std::move(inputs), session.Keys());
   const editor::SaveImage& document = layers.Document();
-  std::string refusal =
-      CanvasLimitRefusal(document.width, document.height, line.maxPixels);
-  if (refusal.empty()) {
-    refusal = LayerWorkRefusal(int64_t(document.layers.size()), document.width,
-                               document.height, line.maxWork);
-  }
+  const std::string refusal =
+      CanvasAndWorkRefusal(int64_t(document.layers.size()), document.width,
+                           document.height, line.maxPixels, line.maxWork);
   if (!refusal.empty()) {
     err << "mirelle: " << ShownOutput(line.output) << ": " << refusal << "\n";
     return ExitRefused;

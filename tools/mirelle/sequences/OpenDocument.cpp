@@ -54,16 +54,12 @@ int StreamDocument(ModuleSession& session, const std::string& path,
     const int64_t bytes = int64_t(std::max(described.width, 0)) *
                           int64_t(std::max(described.height, 0)) * 4;
     canvasBytes = uint64_t(bytes) <= SIZE_MAX ? size_t(bytes) : 0;
-    refusal =
-        CanvasLimitRefusal(described.width, described.height, limits.maxPixels);
-    if (refusal.empty()) {
-      const int64_t expanded =
-          limits.layersExpanded >= 0 && limits.layersExpanded < count
-              ? limits.layersExpanded
-              : int64_t(count);
-      refusal = LayerWorkRefusal(expanded, described.width, described.height,
-                                 limits.maxWork);
-    }
+    const int64_t expanded =
+        limits.layersExpanded >= 0 && limits.layersExpanded < count
+            ? limits.layersExpanded
+            : int64_t(count);
+    refusal = CanvasAndWorkRefusal(expanded, described.width, described.height,
+                                   limits.maxPixels, limits.maxWork);
     if (!refusal.empty()) {
       status = ExitRefused;
     } else if (limits.writtenAsPng && described.width > 0 &&

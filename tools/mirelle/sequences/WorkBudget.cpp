@@ -27,4 +27,11 @@ std::string LayerWorkRefusal(int64_t layers, int32_t width, int32_t height,
                         " pixels");
 }
 
+std::string CanvasAndWorkRefusal(int64_t layers, int32_t width, int32_t height,
+                                 int64_t maxPixels, int64_t maxWork) {
+  const std::string canvas = CanvasLimitRefusal(width, height, maxPixels);
+  return canvas.empty() ? LayerWorkRefusal(layers, width, height, maxWork)
+                        : canvas;
+}
+
 }  // namespace mirelle::tool

@@ -40,5 +40,9 @@ class WorkBudget {
 // expanded to the canvas: "" or the refusal.
 std::string LayerWorkRefusal(int64_t layers, int32_t width, int32_t height,
                              int64_t maxWork);
+// The canvas limit (CanvasLimitRefusal), then the budget for `layers`
+// layers of that canvas: "" or the first refusal.
+std::string CanvasAndWorkRefusal(int64_t layers, int32_t width, int32_t height,
+                                 int64_t maxPixels, int64_t maxWork);
 
 }  // namespace mirelle::tool
