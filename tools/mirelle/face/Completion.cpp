@@ -5,10 +5,11 @@
 namespace mirelle::tool {
 namespace {
 
-std::string Joined(const std::vector<std::string>& words) {
+std::string Joined(const std::vector<std::string>& words,
+                   const std::string& separator = " ") {
   std::string text;
   for (const std::string& word : words)
-    text += (text.empty() ? "" : " ") + word;
+    text += (text.empty() ? "" : separator) + word;
   return text;
 }
 
@@ -38,10 +39,8 @@ std::string BashCompletion() {
   }
   const std::string globals = Joined(GlobalWords());
 
-  std::string pattern;  // "help | info | ..." for a case pattern
-  for (const std::string& name : subcommands) {
-    pattern += (pattern.empty() ? "" : " | ") + name;
-  }
+  // "help | info | ..." for a case pattern
+  const std::string pattern = Joined(subcommands, " | ");
   std::vector<std::string> valueOptions;  // their next word is a value
   for (const OptionEntry& option : tool.options) {
     if (option.value.empty()) continue;
@@ -50,10 +49,7 @@ std::string BashCompletion() {
     }
   }
 
-  std::string valuePattern;
-  for (const std::string& word : valueOptions) {
-    valuePattern += (valuePattern.empty() ? "" : " | ") + word;
-  }
+  const std::string valuePattern = Joined(valueOptions, " | ");
 
   std::string script =
       "# bash completion for mirelle, made from the tool's option table:\n"
@@ -81,11 +77,7 @@ std::string BashCompletion() {
   script += "  case \"$prev\" in\n";
   for (const OptionEntry& option : tool.options) {
     if (option.value.empty()) continue;
-    std::string pattern;
-    for (const std::string& word : Spellings(option)) {
-      pattern += (pattern.empty() ? "" : " | ") + word;
-    }
-    script += "    " + pattern + ")\n";
+    script += "    " + Joined(Spellings(option), " | ") + ")\n";
     switch (option.kind) {
       case ValueKind::Choice:
         script += "      mapfile -t COMPREPLY < <(compgen -W \"" +
