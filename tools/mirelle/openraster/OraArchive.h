@@ -15,7 +15,7 @@ namespace mirelle::tool {
 // is no OpenRaster archive, an entry breaks ZipReader's rules, stack.xml is
 // missing or refused (ParseStack), or a layer's source is missing.
 bool ReadOraArchive(const std::string& path, ZipReader& zip, OraStack& stack,
-                    std::string& error, int64_t maxPixels = int64_t(1) << 26);
+                    std::string& error, int64_t maxPixels = MaxPngPixels);
 
 // Where a layer's pixels are: its PNG entry and its offset on the canvas.
 struct LayerPlacement {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/mirelle/images/Png.h"
+
 namespace mirelle::tool {
 
 struct OraLayer {
@@ -54,7 +56,7 @@ struct OraStack {
 // Elements of other sources (text, vector layers) are skipped with a
 // warning, as Krita skips them.
 bool ParseStack(const std::string& xml, OraStack& stack, std::string& error,
-                int64_t maxPixels = int64_t(1) << 26);
+                int64_t maxPixels = MaxPngPixels);
 
 // stack.xml for `stack`'s layers. Layer names with characters XML cannot
 // hold (control characters, bytes that are no UTF-8) get U+FFFD for them;
