@@ -71,6 +71,9 @@ TEST(OptionTable, EveryOptionIsInTheHelpTheManPageAndTheCompletion) {
   const std::string help = HelpOf({"--help"});
   const std::string man = ManPageText("1.0");
   const std::string completion = BashCompletion();
+  const size_t synopsisAt = man.find(".SH SYNOPSIS");
+  const std::string synopsis =
+      man.substr(synopsisAt, man.find(".SH DESCRIPTION") - synopsisAt);
   for (const std::string& name : tool.globalOptions) {
     const OptionEntry& option = FindOption(name);
     EXPECT_TRUE(Contains(help, option.name)) << name;
@@ -99,10 +102,7 @@ TEST(OptionTable, EveryOptionIsInTheHelpTheManPageAndTheCompletion) {
       EXPECT_TRUE(ContainsWord(listed, option.name))
           << sub.name << " " << use.name << ": " << listed;
       // The synopsis of the subcommand shows it.
-      const size_t synopsis = man.find(".SH SYNOPSIS");
-      const size_t description = man.find(".SH DESCRIPTION");
-      const std::string part = man.substr(synopsis, description - synopsis);
-      EXPECT_TRUE(Contains(part, "\\fB" + InRoff(option.name) + "\\fR"))
+      EXPECT_TRUE(Contains(synopsis, "\\fB" + InRoff(option.name) + "\\fR"))
           << sub.name << " " << use.name;
     }
     // Every subcommand's own help still says how it ends.
