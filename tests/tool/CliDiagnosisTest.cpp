@@ -171,6 +171,17 @@ bool Matches(const std::string& shown, const std::string& expected) {
 class CliDiagnosisTest : public mirelle::testing::FolderTest {
  protected:
   CliDiagnosisTest() : FolderTest("mirelle-diagnosis") {}
+
+  // Every subcommand that reads the pixels of `path`.
+  std::vector<std::vector<std::string>> Readers(const std::string& path) {
+    return {
+        {"flatten", path, Path("flat.png"), "--force"},
+        {"thumbnail", path, Path("thumb.png"), "--force"},
+        {"export", path, Path("layers"), "--force"},
+        {"convert", path, Path("layers.ora"), "--force"},
+        {"open", path},
+    };
+  }
 };
 
 TEST_F(CliDiagnosisTest, EachWayTheReaderStopsIsSaidInPlainWords) {
@@ -266,14 +277,7 @@ TEST_F(CliDiagnosisTest, ALayerWhoseBlockCannotBeExpandedIsNamed) {
     EXPECT_NE(RunTool({"info", path}).out.find("  damaged   " + line),
               std::string::npos);
     // Every subcommand that reads pixels warns of it.
-    const std::vector<std::vector<std::string>> readers = {
-        {"flatten", path, Path("flat.png"), "--force"},
-        {"thumbnail", path, Path("thumb.png"), "--force"},
-        {"export", path, Path("layers"), "--force"},
-        {"convert", path, Path("layer.ora"), "--force"},
-        {"open", path},
-    };
-    for (const auto& args : readers) {
+    for (const auto& args : Readers(path)) {
       SCOPED_TRACE(args[0]);
       const ToolOutcome run = RunTool(args);
       EXPECT_EQ(run.status, ExitSuccess) << run.err;
@@ -295,14 +299,7 @@ TEST_F(CliDiagnosisTest, ManyDamagedLayersAreCountedAndQuietSilencesThem) {
   for (int i = 0; i < layers; ++i) file.Chunk("LAYR", Text("not a stream"));
   const std::string path = Path("many.mirl");
   mirelle::testing::WriteBytes(path, file.Build());
-  const std::vector<std::vector<std::string>> readers = {
-      {"flatten", path, Path("flat.png"), "--force"},
-      {"thumbnail", path, Path("thumb.png"), "--force"},
-      {"export", path, Path("layers"), "--force"},
-      {"convert", path, Path("many.ora"), "--force"},
-      {"open", path},
-  };
-  for (const auto& args : readers) {
+  for (const auto& args : Readers(path)) {
     SCOPED_TRACE(args[0]);
     const ToolOutcome run = RunTool(args);
     EXPECT_EQ(run.status, ExitSuccess) << run.err;
