@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/Painting.h"
+#include "bench/Sequences.h"
 #include "bench/Squares.h"
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
@@ -63,27 +64,12 @@ void MemoryOpen(benchmark::State& state) {
   editor::WriteWholeFile(path, PaintingFile());
   for (auto _ : state) {
     editor::Editor editor(editor::LoadModule());
-    editor.onPixelExchange = [](HostCallBlock&) -> int16_t { return 0; };
     ResetProcessPeak();
     const int64_t before = StatusKb("VmRSS:");
     editor.ResetPeakBufferBytes();
-    editor::EditorFile file = editor::EditorFile::OpenForReading(path);
-    HostCallBlock& block = editor.Block();
-    block.fileHandle = file.Handle();
-    block.iccProfileWanted = 1;
-    editor.Call(ReadPrepare);
-    editor.Call(ReadStart);
-    const int32_t layers = block.layerIndex;
-    for (int32_t i = 0; i < layers; ++i) {
-      block.layerIndex = i;
-      editor.Call(ReadLayerStart);
-      editor.Call(ReadLayerContinue);
-      editor.Call(ReadLayerFinish);
+    if (!OpenByHand(editor, path, nullptr)) {
+      state.SkipWithError("a request failed");
     }
-    editor.Call(ReadContinue);
-    editor.Call(ReadFinish);
-    if (block.iccProfileHandle != nullptr)
-      editor.DisposeHandle(block.iccProfileHandle);
     // The compressed blocks, one canvas and the expanded temporary.
     Report(state, editor, BlockBytes() + 2 * LayerBytes, before);
     state.counters["buffer_requests"] = double(editor.BufferRequests());
@@ -114,29 +100,15 @@ void MemoryOpenSquare(benchmark::State& state) {
     editor::Editor editor(editor::LoadModule());
     int layer = 0;
     bool delivered = true;
-    editor.onPixelExchange = [&](HostCallBlock& block) -> int16_t {
-      delivered = delivered &&
-                  IsSquareLayer(static_cast<const uint8_t*>(block.pixelData),
-                                side, layer++);
-      return 0;
-    };
     ResetProcessPeak();
     const int64_t before = StatusKb("VmRSS:");
     editor.ResetPeakBufferBytes();
-    editor::EditorFile file = editor::EditorFile::OpenForReading(path);
-    HostCallBlock& block = editor.Block();
-    block.fileHandle = file.Handle();
-    editor.Call(ReadPrepare);
-    editor.Call(ReadStart);
-    for (int32_t i = 0; i < SquareLayers; ++i) {
-      block.layerIndex = i;
-      editor.Call(ReadLayerStart);
-      editor.Call(ReadLayerContinue);
-      editor.Call(ReadLayerFinish);
-    }
-    editor.Call(ReadContinue);
-    editor.Call(ReadFinish);
-    if (!delivered || layer != SquareLayers) {
+    const bool opened = OpenByHand(editor, path, [&](const HostCallBlock& b) {
+      delivered =
+          delivered && IsSquareLayer(static_cast<const uint8_t*>(b.pixelData),
+                                     side, layer++);
+    });
+    if (!opened || !delivered || layer != SquareLayers) {
       state.SkipWithError("a layer did not arrive whole");
     }
     const int64_t bound = blockBytes + 2 * layerBytes;
