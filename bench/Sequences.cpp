@@ -55,8 +55,15 @@ editor::SaveOutcome SaveByHand(editor::Editor& editor, EditorHandle file,
 }
 
 bool OpenByHand(editor::Editor& editor, const std::string& path,
-                const std::function<void(const HostCallBlock&)>& exchange) {
+                const std::function<void(const HostCallBlock&)>& exchange,
+                std::string* failure) {
   bool ok = true;
+  const auto failed = [&](const std::string& request) {
+    if (ok && failure != nullptr) {
+      *failure = request + ": " + editor.LastMessage();
+    }
+    ok = false;
+  };
   editor.onPixelExchange = [&exchange](HostCallBlock& block) -> int16_t {
     if (exchange) exchange(block);
     return 0;
@@ -66,12 +73,14 @@ bool OpenByHand(editor::Editor& editor, const std::string& path,
   block.fileHandle = file.Handle();
   block.iccProfileWanted = 1;
   editor.Call(ReadPrepare);
-  if (editor.Call(ReadStart) != 0) ok = false;
+  if (editor.Call(ReadStart) != 0) failed("ReadStart");
   const int32_t layers = ok ? block.layerIndex : 0;
   for (int32_t i = 0; i < layers; ++i) {
     block.layerIndex = i;
     editor.Call(ReadLayerStart);
-    if (editor.Call(ReadLayerContinue) != 0) ok = false;
+    if (editor.Call(ReadLayerContinue) != 0) {
+      failed("layer " + std::to_string(i));
+    }
     editor.Call(ReadLayerFinish);
   }
   editor.Call(ReadContinue);

@@ -18,9 +18,11 @@ editor::SaveOutcome SaveByHand(editor::Editor& editor, EditorHandle file,
                                const editor::SaveImage& image);
 
 // ReadPrepare to ReadFinish of the file at `path`, every layer fetched;
-// `exchange` sees each canvas (may be empty). False when a request failed.
+// `exchange` sees each canvas (may be empty). False when a request failed;
+// `failure` (when given) then names the first and the module's message.
 bool OpenByHand(editor::Editor& editor, const std::string& path,
-                const std::function<void(const HostCallBlock&)>& exchange);
+                const std::function<void(const HostCallBlock&)>& exchange,
+                std::string* failure = nullptr);
 
 // OpenByHand of `path`, keeping each layer the open delivers as 8-bit RGBA
 // in `image`, ready for SaveByHand. False when a request failed.

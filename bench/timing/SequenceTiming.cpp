@@ -35,7 +35,6 @@
 #include "editor/Editor.h"
 #include "editor/EditorFile.h"
 #include "editor/SaveSession.h"
-#include "host/Protocol.h"
 
 using namespace mirelle;
 
@@ -57,32 +56,15 @@ int OpenSquare(const std::string& path, int32_t side) {
   bench::ChooseBufferStore(editor);
   int layer = 0;
   bool whole = true;
-  editor.onPixelExchange = [&](HostCallBlock& block) -> int16_t {
-    whole = whole &&
-            bench::IsSquareLayer(static_cast<const uint8_t*>(block.pixelData),
-                                 side, layer++);
-    return 0;
-  };
-  editor::EditorFile file = editor::EditorFile::OpenForReading(path);
-  HostCallBlock& block = editor.Block();
-  block.fileHandle = file.Handle();
   std::string failure;
-  editor.Call(ReadPrepare);
-  if (editor.Call(ReadStart) != 0)
-    failure = "ReadStart: " + editor.LastMessage();
-  for (int32_t i = 0; failure.empty() && i < bench::SquareLayers; ++i) {
-    block.layerIndex = i;
-    editor.Call(ReadLayerStart);
-    if (editor.Call(ReadLayerContinue) != 0) {
-      failure = "layer " + std::to_string(i) + ": " + editor.LastMessage();
-    }
-    editor.Call(ReadLayerFinish);
-  }
-  editor.Call(ReadContinue);
-  editor.Call(ReadFinish);
-  if (block.iccProfileHandle != nullptr) {
-    editor.DisposeHandle(block.iccProfileHandle);
-  }
+  bench::OpenByHand(
+      editor, path,
+      [&](const HostCallBlock& block) {
+        whole = whole && bench::IsSquareLayer(
+                             static_cast<const uint8_t*>(block.pixelData), side,
+                             layer++);
+      },
+      &failure);
   if (failure.empty() && (!whole || layer != bench::SquareLayers)) {
     failure = "a layer did not arrive whole";
   }
