@@ -5,15 +5,10 @@
 #pragma once
 
 #include <cmath>
-#include <string>
 
 #include "tests/support/MirelleFileBuilder.h"
 
 namespace mirelle::testing {
-
-// The committed file (the test programs are built with MIRELLE_SOURCE_DIR).
-inline const std::string SamplePath =
-    MIRELLE_SOURCE_DIR "/examples/sample.mirl";
 
 constexpr int32_t SampleWidth = 64;
 constexpr int32_t SampleHeight = 48;

@@ -10,7 +10,7 @@
 #include "editor/OpenSession.h"
 #include "entry/ModuleState.h"
 #include "tests/support/MirelleFileBuilder.h"
-#include "tests/support/SampleFile.h"
+#include "tests/support/SamplePath.h"
 #include "tests/support/TestFolder.h"
 #include "tools/mirelle/sequences/ChunkList.h"
 #include "tools/mirelle/sequences/DocumentReading.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/SampleFile.h"
+#include "tests/support/SamplePath.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolRun.h"
 #include "tools/mirelle/base/ExitCodes.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "tests/support/MeasuredToolRun.h"
-#include "tests/support/SampleFile.h"
+#include "tests/support/SamplePath.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolRun.h"
 #include "tools/mirelle/base/ExitCodes.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/support/SampleFile.h"
+#include "tests/support/SamplePath.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolRun.h"
 #include "tools/mirelle/base/ExitCodes.h"

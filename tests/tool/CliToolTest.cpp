@@ -9,7 +9,7 @@
 
 #include "editor/OpenSession.h"
 #include "tests/support/MirelleFileBuilder.h"
-#include "tests/support/SampleFile.h"
+#include "tests/support/SamplePath.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ToolRun.h"
 #include "tools/mirelle/base/ExitCodes.h"

@@ -17,7 +17,7 @@
 
 #include "editor/EditorFile.h"
 #include "editor/Utf16Names.h"
-#include "tests/support/SampleFile.h"
+#include "tests/support/SamplePath.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ZipArchiveBuilder.h"
 #include "tools/mirelle/files/InputFile.h"
