@@ -455,17 +455,6 @@ std::vector<std::pair<std::string, fuzz::ExpansionRecipe>> ExpansionSeeds() {
   return seeds;
 }
 
-// `layers` layers of 1 x 1 pixel, without a blend mode, on a canvas of
-// width x height: little file, much declared work.
-Bytes ManyLayers(int32_t width, int32_t height, int layers) {
-  std::vector<std::string> attributes(size_t(layers),
-                                      R"(name="l" width="1" height="1")");
-  MirelleFileBuilder file;
-  file.Header(1, 16, width, height).Info(ImageXml(width, height, attributes));
-  for (int i = 0; i < layers; ++i) file.Layer(Bytes{255, 1, 2, 3});
-  return file.Build();
-}
-
 uint32_t Little32(const Bytes& bytes, size_t at) {
   return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 |
          uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24;
@@ -505,8 +494,9 @@ Bytes WithZip64End(Bytes archive) {
 // work, archives whose local headers disagree with their central directory,
 // zip64 end records.
 void WriteHostileSeeds(const std::string& openDir, const std::string& oraDir) {
-  Write(openDir, "work-200-layers-8192", ManyLayers(8192, 8192, 200));
-  Write(openDir, "work-300-layers-16", ManyLayers(16, 16, 300));
+  Write(openDir, "work-200-layers-8192",
+        testing::TinyLayersFile(8192, 8192, 200));
+  Write(openDir, "work-300-layers-16", testing::TinyLayersFile(16, 16, 300));
   const Bytes sample = editor::ReadWholeFile(oraDir + "/sample");
   Write(oraDir, "zip64-end", WithZip64End(sample));
   // The first local header is the mimetype's, at 0.
